@@ -1,0 +1,82 @@
+#pragma once
+
+// File names of the configuration.
+inline constexpr const char* DOT_VANTLE = ".vantle";
+inline constexpr const char* CONF_YAML = "conf.yaml";
+inline constexpr const char* GITEE_CONF_YAML = "gitee-conf.yaml";
+inline constexpr const char* GITCODE_CONF_YAML = "gitcode-conf.yaml";
+
+// The only API type text that selects the gitee branch; every other value takes the other one.
+inline constexpr const char* GITEE = "gitee";
+inline constexpr const char* GITCODE = "gitcode";
+
+// Community organisations.
+inline constexpr const char* KESTRUNE = "kestrune";
+inline constexpr const char* SRC_KESTRUNE = "src-kestrune";
+
+// Colours of the listings.
+inline constexpr const char* RESET = "\x1b[0m";
+inline constexpr const char* RED = "\x1b[0;31m";
+inline constexpr const char* GREEN = "\x1b[0;32m";
+inline constexpr const char* YELLOW = "\x1b[1;33m";
+inline constexpr const char* BLUE = "\x1b[0;34m";
+inline constexpr const char* MAGENTA = "\x1b[0;35m";
+inline constexpr const char* GRAY = "\x1b[0;90m";
+
+struct IssueFilter {
+    static constexpr const char* ALL = "all";
+    static constexpr const char* ASSIGNED = "assigned";
+    static constexpr const char* CREATED = "created";
+};
+
+struct IssueState {
+    static constexpr const char* ALL = "all";
+    static constexpr const char* OPEN = "open";
+    static constexpr const char* PROGRESSING = "progressing";
+    static constexpr const char* CLOSED = "closed";
+    static constexpr const char* REJECTED = "rejected";
+};
+
+struct PRState {
+    static constexpr const char* ALL = "all";
+    static constexpr const char* OPEN = "open";
+    static constexpr const char* CLOSED = "closed";
+    static constexpr const char* MERGED = "merged";
+};
+
+struct PRCategory {
+    static constexpr const char* ALL = "all";
+    static constexpr const char* AUTHOR = "author";
+    static constexpr const char* ASSIGNEE = "assignee";
+    static constexpr const char* TESTER = "tester";
+};
+
+struct Sort {
+    static constexpr const char* FULL_NAME = "full_name";
+    static constexpr const char* CREATED = "created";
+    static constexpr const char* UPDATED = "updated";
+    static constexpr const char* PUSHD = "pushd";
+    static constexpr const char* DESC = "desc";
+    static constexpr const char* ASC = "asc";
+};
+
+struct IssuesCommand {
+    static constexpr const char* CREATE = "create";
+    static constexpr const char* UPDATE = "update";
+    static constexpr const char* CLOSE = "close";
+    static constexpr const char* OPEN = "open";
+    static constexpr const char* GET = "get";
+};
+
+struct PullsCommand {
+    static constexpr const char* CREATE = "create";
+    static constexpr const char* UPDATE = "update";
+    static constexpr const char* CLOSE = "close";
+    static constexpr const char* OPEN = "open";
+    static constexpr const char* REVIEW = "review";
+    static constexpr const char* TEST = "test";
+    static constexpr const char* MERGE = "merge";
+    static constexpr const char* GET = "get";
+    static constexpr const char* PASS = "pass";
+    static constexpr const char* RESET = "reset";
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "utils/read_conf_yaml.h"
+#include "utils/requests_api.h"
+
+// The process-wide objects, built once at start-up and handed to every command.
+struct Context {
+    ReadConfYaml& user_conf;    // <home>/.vantle/conf.yaml
+    ReadConfYaml& conf;         // the service profile selected by api_type
+    RequestsApi& requests_api;  // every HTTP request goes through it
+};

@@ -1,0 +1,52 @@
+// vantle: a command-line client for the gitee and gitcode code-hosting services.
+
+#include <csignal>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "command_line/parsers/client_parser.h"
+#include "command_line/parsers/common_parser.h"
+#include "context.h"
+#include "utils/common.h"
+#include "utils/exception.h"
+#include "utils/read_conf_yaml.h"
+#include "utils/requests_api.h"
+
+namespace {
+
+// Start-up (configuration, version option, request layer) precedes parsing, for every command.
+int run(const std::vector<std::string>& words) {
+    auto [user_conf, conf] = init_user_conf();
+    CommonParser common_parser(conf);
+    RequestsApi requests_api(conf, make_curl_transport());
+    Context ctx{user_conf, conf, requests_api};
+    ClientParser client_parser(common_parser, ctx);
+    client_parser.execute(words);
+    return 0;
+}
+
+int report(const std::string& text) {
+    try {
+        write_to_stream(text + "\n", Stream::err);
+    } catch (...) {
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const ParserExit& exit) {
+        return exit.status;
+    } catch (const BaseCustomException& error) {
+        return report(error.display_text());
+    } catch (const std::exception& error) {
+        return report(std::string("vantle: error: ") + error.what());
+    } catch (...) {
+        return report("vantle: error: unexpected failure");
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class Stream { out, err };
+
+// Writes exactly `data` to the stream; a closed pipe is ignored, never fatal.
+void write_to_stream(std::string_view data, Stream stream = Stream::out);
+
+// Standard base64 (RFC 4648 alphabet, "=" padding, one line).
+std::string base64_encode(std::string_view bytes);
+// Skips characters outside the alphabet; throws std::runtime_error on malformed input.
+std::string base64_decode(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// The stored (base64) token back to its text.
+std::string decode_auth(std::string_view auth);

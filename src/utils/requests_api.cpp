@@ -1,0 +1,94 @@
+#include "utils/requests_api.h"
+
+#include "utils/common.h"
+#include "utils/exception.h"
+
+namespace {
+
+bool is_success(long status) { return status >= 200 && status <= 206; }
+
+std::string header_value(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return "";
+    return value.dump();
+}
+
+}  // namespace
+
+std::string mask_address(const std::string& address) {
+    static constexpr std::string_view kKey = "access_token=";
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        const size_t found = address.find(kKey, pos);
+        if (found == std::string::npos) break;
+        out.append(address, pos, found + kKey.size() - pos);
+        out += "***";
+        const size_t amp = address.find('&', found + kKey.size());
+        pos = amp == std::string::npos ? address.size() : amp;
+    }
+    out.append(address, pos);
+    return out;
+}
+
+RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport)
+    : transport_(std::move(transport)) {
+    const Json headers = conf.get("headers");
+    if (!headers.is_object()) throw std::runtime_error("the service profile's 'headers' is not a map");
+    for (const auto& [name, value] : headers.items()) headers_.emplace_back(name, header_value(value));
+    times_ = conf_int(conf.get("requests", "retry_times"), "retry_times");
+    timeout_ = conf_number(conf.get("requests", "timeout"), "timeout");
+}
+
+std::string RequestsApi::decode_auth(const std::string& auth) { return ::decode_auth(auth); }
+
+Json RequestsApi::requests_get(const std::string& address) {
+    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
+    HttpRequest request{"GET", address, headers_, "", false, timeout_};
+    HttpResponse response;
+    for (long long attempt = 0; attempt < times_; ++attempt) {
+        response = transport_->send(request);
+        if (!is_success(response.status)) continue;
+        if (!is_valid_utf8(response.body))
+            throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+        try {
+            return Json::parse(response.body);
+        } catch (const Json::parse_error&) {
+            throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+        }
+    }
+    throw BaseCustomException("request " + mask_address(address) + " failed: status code: " +
+                              std::to_string(response.status) + ": reason: " + response.reason);
+}
+
+std::string RequestsApi::write_request(const std::string& method, const std::string& address, const Json& data) {
+    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
+    const std::string body = data.is_string() ? data.get<std::string>() : json_text(data);
+    HttpRequest request{method, address, headers_, body, true, timeout_};
+    HttpResponse response;
+    for (long long attempt = 0; attempt < times_; ++attempt) {
+        response = transport_->send(request);
+        if (is_success(response.status)) {
+            if (!is_valid_utf8(response.body))
+                throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+            return response.body;
+        }
+    }
+    std::string lower = method;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    throw BaseCustomException(lower + " " + mask_address(address) + " failed: status code: " +
+                              std::to_string(response.status) + ": reason: " + response.reason +
+                              ": text: " + response.body);
+}
+
+std::string RequestsApi::requests_post(const std::string& address, const Json& data) {
+    return write_request("POST", address, data);
+}
+
+std::string RequestsApi::requests_patch(const std::string& address, const Json& data) {
+    return write_request("PATCH", address, data);
+}
+
+std::string RequestsApi::requests_put(const std::string& address, const Json& data) {
+    return write_request("PUT", address, data);
+}

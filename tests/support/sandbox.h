@@ -1,0 +1,46 @@
+#pragma once
+
+// An installed copy of the program for end-to-end runs: a temporary prefix holding bin/vantle and
+// share/vantle/{gitee,gitcode}-conf.yaml (pointed at a fake service), and a temporary HOME.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Sandbox {
+public:
+    // Both profiles get api_url = `api_url` and the standard settings (per_page 3, retry_times 3,
+    // timeout 5, a Content-Type header and every URL template). Pass "" for unreachable tests.
+    explicit Sandbox(const std::string& api_url = "http://127.0.0.1:9");
+    ~Sandbox();  // removes the temporary folders
+
+    // The profile as an ordered JSON map; edit it and call write_profile to change a profile.
+    static nlohmann::ordered_json default_profile(const std::string& api_url);
+    void write_profile(const std::string& file_name, const nlohmann::ordered_json& profile);
+    void write_profile_text(const std::string& file_name, const std::string& yaml_text);
+    void remove_profile(const std::string& file_name);
+
+    // The user configuration <HOME>/.vantle/conf.yaml.
+    void write_user_conf(const std::string& yaml_text);
+    // Stores `token` (base64-encoded) and `api_type` ("" leaves api_type out).
+    void set_token(const std::string& token, const std::string& api_type);
+    std::string read_user_conf() const;
+    std::filesystem::path home() const;
+    std::filesystem::path prefix() const;
+
+    // Runs bin/vantle with only HOME, PATH and LANG in its environment; stdin is /dev/null.
+    RunResult run(const std::vector<std::string>& args) const;
+    // As run, with standard output piped into a reader that closes it after the first line.
+    RunResult run_with_early_close(const std::vector<std::string>& args) const;
+
+private:
+    std::filesystem::path root_;
+};

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "utils/exception.h"
+#include "utils/read_conf_yaml.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vantle-conf-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(ParseYaml, ResolvesPlainScalarsTheYaml11Way) {
+    const std::vector<std::pair<std::string, Json>> cases = {
+        {"yes", true}, {"No", false}, {"ON", true}, {"off", false}, {"True", true}, {"FALSE", false},
+        {"y", "y"}, {"~", nullptr}, {"null", nullptr}, {"NULL", nullptr}, {"", nullptr},
+        {"010", 8}, {"0x1F", 31}, {"0b101", 5}, {"1_000", 1000}, {"-12", -12}, {"1:20", 80}, {"0", 0},
+        {"0o10", "0o10"}, {"1e3", "1e3"}, {"1.5", 1.5}, {"1.0e+3", 1000.0}, {".5", 0.5}, {"1:30.5", 90.5},
+        {"2024-05-01", "2024-05-01"}, {"abc", "abc"}, {"'yes'", "yes"}, {"\"010\"", "010"},
+        {"!!str 123", "123"}, {"!!int \"7\"", 7}, {"!!float 1", 1.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        const Json value = parse_yaml("key: " + text + "\n").at("key");
+        EXPECT_EQ(value, expected) << text;
+        EXPECT_EQ(value.type(), expected.type()) << text;
+    }
+    EXPECT_TRUE(std::isinf(parse_yaml("k: -.inf").at("k").get<double>()));
+    EXPECT_TRUE(std::isnan(parse_yaml("k: .NaN").at("k").get<double>()));
+}
+
+TEST(ParseYaml, RefusesWhatIsNotPlainData) {
+    for (const char* text : {"k: !!python/object:os.system x", "k: !custom 1", "!!set {a, b}", "k: [unclosed",
+                             "a: 1\n---\nb: 2\n", "k: \xff\n"})
+        EXPECT_THROW(parse_yaml(text), std::runtime_error) << text;
+}
+
+TEST(ParseYaml, EmptyDocumentsAreEmptyMaps) {
+    for (const char* text : {"", "\n\n", "# only a comment\n"}) EXPECT_EQ(parse_yaml(text), Json::object()) << text;
+    EXPECT_EQ(parse_yaml("- a\n- b\n"), Json::array({"a", "b"}));
+}
+
+TEST(ReadConfYamlGet, LooksUpOneToThreeLevels) {
+    const ReadConfYaml store("/none.yaml", parse_yaml("a:\n  b:\n    c: deep\n  c: skip\nempty:\nlist: [1]\n"));
+    EXPECT_EQ(store.get("a", "b", "c"), "deep");
+    EXPECT_EQ(store.get("a", "", "c"), "skip") << "an empty second key is skipped";
+    EXPECT_EQ(store.get("empty"), nullptr) << "a key with an empty value is found";
+    EXPECT_EQ(store.get("missing", "", "", false), "");
+    EXPECT_EQ(store.get("a", "missing", "", false), store.get("a")) << "the last level found";
+    EXPECT_EQ(store.get("a", "b", "missing", false), store.get("a", "b"));
+
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> failures = {
+        {"token", "", "", "read config failed: 'token'"},
+        {"a", "timeout", "", "read config failed: 'timeout'"},
+        {"a", "b", "x", "read config failed: 'x'"},
+    };
+    for (const auto& [k1, k2, k3, message] : failures) {
+        try {
+            store.get(k1, k2, k3);
+            ADD_FAILURE() << message;
+        } catch (const BaseCustomException& e) {
+            EXPECT_EQ(e.message, message);
+        }
+    }
+    EXPECT_THROW(store.get("list", "x"), BaseCustomException) << "a level that is not a map";
+    const ReadConfYaml list_store("/none.yaml", Json::array({1}));
+    EXPECT_THROW(list_store.get("api_type"), BaseCustomException);
+    EXPECT_EQ(list_store.get("api_type", "", "", false), "");
+}
+
+TEST(ReadConfYamlLoad, AbsentFileIsAnEmptyMapAndBadFilesFail) {
+    TempDir dir;
+    EXPECT_EQ(ReadConfYaml(dir.path / "absent.yaml").conf(), Json::object());
+    write(dir.path / "bad.yaml", "a: [\n");
+    EXPECT_THROW(ReadConfYaml(dir.path / "bad.yaml"), std::runtime_error);
+}
+
+TEST(YamlWriter, TextsReadBackUnchanged) {
+    const std::vector<std::string> texts = {
+        "yes", "No", "on", "y", "n", "123", "010", "0x1F", "1e3", "1.5", "1:20", "null", "~", "", " lead",
+        "trail ", ": x", "# x", "- x", "-x", "a: b", "a #b", "key:", "'quoted'", "\"dq\"", "[x]", "{x}", "!tag",
+        "&a", "*a", "|", ">", "%", "@", "`", "---", "...", "2024-05-01", "=", "<<", "line\nbreak", "tab\there",
+        "\x01", "\xe4\xb8\xad\xe6\x96\x87 text", "it's", "a\\b", "\xe2\x80\xa8", "MDEyMzQ1Njc4OWFiY2RlZg==", "+1",
+        ".5", ".inf", "True", "OFF",
+    };
+    Json map = Json::object();
+    for (size_t i = 0; i < texts.size(); ++i) map["k" + std::to_string(i)] = texts[i];
+    map["nested"] = Json::parse(R"({"list": ["a", {"b": "c", "d": [1, 2]}], "empty": {}, "none": []})");
+    map["123"] = "key that looks like a number";
+    const std::string text = yaml_text(map);
+    const Json back = parse_yaml(text);
+    EXPECT_EQ(back, map) << text;
+    EXPECT_NE(text.find("\xe4\xb8\xad\xe6\x96\x87 text"), std::string::npos) << "non-ASCII is written as it is";
+    EXPECT_NE(text.find("k0: 'yes'\n"), std::string::npos);
+    EXPECT_NE(text.find("k55: .5"), std::string::npos) << text;
+}
+
+TEST(YamlWriter, NumbersAndBooleansKeepTheirKind) {
+    const Json map = Json::parse(R"({"i": 3, "f": 30.5, "big": 1e16, "t": true, "n": null})");
+    EXPECT_EQ(yaml_text(map), "i: 3\nf: 30.5\nbig: 1.0e+16\nt: true\nn: null\n");
+    EXPECT_EQ(parse_yaml(yaml_text(map)), map);
+}
+
+TEST(WriteYaml, KeepsKeyOrderAndOwnerOnlyModes) {
+    TempDir dir;
+    const fs::path path = dir.path / "deep" / ".vantle" / "conf.yaml";
+    {
+        ReadConfYaml store(path);
+        store.conf()["api_type"] = "gitcode";
+        store.conf()["token"] = "old";
+        store.conf()["other"] = "kept";
+        store.write_yaml();
+    }
+    EXPECT_EQ(mode_of(path.parent_path()), 0700u);
+    EXPECT_EQ(mode_of(path), 0600u);
+    fs::permissions(path, fs::perms(0644));
+    ReadConfYaml store(path);
+    store.conf()["token"] = "new";
+    store.conf()["api_type"] = "gitee";
+    store.conf()["added"] = "last";
+    store.write_yaml();
+    EXPECT_EQ(read(path), "api_type: gitee\ntoken: new\nother: kept\nadded: last\n");
+    EXPECT_EQ(mode_of(path), 0600u) << "also when the file existed before";
+}
+
+TEST(WriteYaml, FailureLeavesTheOldFileAlone) {
+    TempDir dir;
+    const fs::path path = dir.path / "conf.yaml";
+    write(path, "token: old\n");
+    ReadConfYaml store(path);
+    store.conf()["token"] = "new";
+    fs::permissions(dir.path, fs::perms(0500));
+    if (access(dir.path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
+    EXPECT_THROW(store.write_yaml(), std::runtime_error);
+    fs::permissions(dir.path, fs::perms(0700));
+    EXPECT_EQ(read(path), "token: old\n");
+}
+
+}  // namespace

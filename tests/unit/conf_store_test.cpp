@@ -3,7 +3,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "utils/exception.h"
 #include "utils/read_conf_yaml.h"
@@ -116,12 +120,13 @@ TEST(YamlWriter, TextsReadBackUnchanged) {
     EXPECT_EQ(back, map) << text;
     EXPECT_NE(text.find("\xe4\xb8\xad\xe6\x96\x87 text"), std::string::npos) << "non-ASCII is written as it is";
     EXPECT_NE(text.find("k0: 'yes'\n"), std::string::npos);
-    EXPECT_NE(text.find("k55: .5"), std::string::npos) << text;
+    EXPECT_NE(text.find("k1: 'No'\n"), std::string::npos);
+    EXPECT_NE(text.find("k8: 1e3\n"), std::string::npos) << "1e3 is text to a YAML 1.1 reader: no quotes";
 }
 
 TEST(YamlWriter, NumbersAndBooleansKeepTheirKind) {
-    const Json map = Json::parse(R"({"i": 3, "f": 30.5, "big": 1e16, "t": true, "n": null})");
-    EXPECT_EQ(yaml_text(map), "i: 3\nf: 30.5\nbig: 1.0e+16\nt: true\nn: null\n");
+    const Json map = Json::parse(R"({"i": 3, "f": 30.5, "big": 1e16, "t": true, "none": null})");
+    EXPECT_EQ(yaml_text(map), "i: 3\nf: 30.5\nbig: 1.0e+16\nt: true\nnone: null\n");
     EXPECT_EQ(parse_yaml(yaml_text(map)), map);
 }
 
@@ -147,17 +152,31 @@ TEST(WriteYaml, KeepsKeyOrderAndOwnerOnlyModes) {
     EXPECT_EQ(mode_of(path), 0600u) << "also when the file existed before";
 }
 
-TEST(WriteYaml, FailureLeavesTheOldFileAlone) {
+TEST(WriteYaml, FailedWriteLeavesTheOldFileAndNoLitter) {
     TempDir dir;
     const fs::path path = dir.path / "conf.yaml";
     write(path, "token: old\n");
-    ReadConfYaml store(path);
-    store.conf()["token"] = "new";
-    fs::permissions(dir.path, fs::perms(0500));
-    if (access(dir.path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
-    EXPECT_THROW(store.write_yaml(), std::runtime_error);
-    fs::permissions(dir.path, fs::perms(0700));
+    // A child process with a tiny file-size limit makes the write fail halfway, whatever our rights.
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ReadConfYaml store(path);
+        store.conf()["token"] = std::string(4096, 'x');
+        try {
+            store.write_yaml();
+        } catch (const std::runtime_error&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
     EXPECT_EQ(read(path), "token: old\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
 }  // namespace

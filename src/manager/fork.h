@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "manager/manager_base.h"
+
+// `vantle fork`: forks -user/-repo, optionally into -org under -name and -path.
+class Fork : public ManagerBase {
+public:
+    Fork(const Json& options, Context& ctx);
+    void run();
+
+private:
+    std::string _fork();
+};

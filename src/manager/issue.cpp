@@ -1,0 +1,64 @@
+#include "manager/issue.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "constants/config.h"
+#include "utils/address.h"
+
+namespace {
+
+// The two services name the close and reopen states differently.
+struct StateWords {
+    const char* gitee;
+    const char* other;
+};
+constexpr StateWords kCloseState{"closed", "close"};
+constexpr StateWords kOpenState{"open", "reopen"};
+
+}  // namespace
+
+Issue::Issue(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
+
+void Issue::run() {
+    using Operation = std::string (Issue::*)();
+    static const std::map<std::string, Operation> operations = {
+        {IssuesCommand::CREATE, &Issue::_create_issue}, {IssuesCommand::UPDATE, &Issue::_update_issue},
+        {IssuesCommand::CLOSE, &Issue::_close_issue},   {IssuesCommand::OPEN, &Issue::_open_issue},
+        {IssuesCommand::GET, &Issue::_get_issue},
+    };
+    const std::string cmd = address_value(_option("cmd"));
+    const auto it = operations.find(cmd);
+    if (it == operations.end()) throw std::invalid_argument("unknown issue command: " + cmd);
+    _show_result((this->*it->second)());
+}
+
+std::string Issue::_create_issue() {
+    return ctx_.requests_api.requests_post(_address("repos_user_issues", {"user"}), _issue_body());
+}
+
+std::string Issue::_update_issue() { return _patch_issue(); }
+
+std::string Issue::_close_issue() { return _patch_issue(_is_gitee() ? kCloseState.gitee : kCloseState.other); }
+
+std::string Issue::_open_issue() { return _patch_issue(_is_gitee() ? kOpenState.gitee : kOpenState.other); }
+
+std::string Issue::_get_issue() {
+    const std::string address = _address("user_repo_issues_number", {"user", "repo", "number"}, _token_query());
+    return json_text(ctx_.requests_api.requests_get(address));
+}
+
+std::string Issue::_patch_issue(const std::string& state) {
+    return ctx_.requests_api.requests_patch(_address("user_issues_number", {"user", "number"}), _issue_body(state));
+}
+
+// Issue writes carry the token in the body for every API type.
+Json Issue::_issue_body(const std::string& state) const {
+    Json body = Json::object();
+    body["access_token"] = _token();
+    body["repo"] = _option("repo");
+    body["title"] = _option("title");
+    if (!state.empty()) body["state"] = state;
+    if (_given("body")) body["body"] = _option("body");
+    return body;
+}

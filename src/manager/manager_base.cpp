@@ -1,0 +1,53 @@
+#include "manager/manager_base.h"
+
+#include "constants/config.h"
+#include "utils/address.h"
+#include "utils/common.h"
+
+namespace {
+
+std::string stored_api_type(const ReadConfYaml& user_conf) {
+    const Json value = user_conf.get("api_type", "", "", false);
+    return value.is_string() ? value.get<std::string>() : "";
+}
+
+}  // namespace
+
+// The order of the reads decides which missing key is reported.
+ManagerBase::ManagerBase(const Json& options, Context& ctx) : ctx_(ctx), options_(options) {
+    api_url = conf_text(ctx_.conf.get("api_url"), "api_url");
+    html_url = ctx_.conf.get("html_url");
+    headers = ctx_.conf.get("headers");
+    times = conf_int(ctx_.conf.get("requests", "retry_times"), "retry_times");
+    per_page = conf_int(ctx_.conf.get("requests", "per_page"), "per_page");
+    auth = conf_text(ctx_.user_conf.get("token"), "token");
+    api_type = stored_api_type(ctx_.user_conf);
+}
+
+void ManagerBase::_show_result(const std::string& result) const {
+    const Json show = _option("show");
+    if (show.is_boolean() && show.get<bool>()) write_to_stream(result + "\n", Stream::out);
+}
+
+Json ManagerBase::_option(const std::string& name) const {
+    if (!options_.is_object() || !options_.contains(name)) return nullptr;
+    return options_.at(name);
+}
+
+bool ManagerBase::_given(const std::string& name) const {
+    const Json value = _option(name);
+    return !value.is_null() && value != "";
+}
+
+std::string ManagerBase::_address(const std::string& key, const std::vector<std::string>& option_names,
+                                  const std::string& query) const {
+    std::vector<std::string> values;
+    for (const auto& name : option_names) values.push_back(address_value(_option(name)));
+    return build_address(ctx_.conf, api_url, key, values, query);
+}
+
+std::string ManagerBase::_token() const { return RequestsApi::decode_auth(auth); }
+
+std::string ManagerBase::_token_query() const { return "?access_token=" + _token(); }
+
+bool ManagerBase::_is_gitee() const { return api_type == GITEE; }

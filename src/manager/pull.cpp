@@ -1,0 +1,111 @@
+#include "manager/pull.h"
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "constants/config.h"
+#include "utils/address.h"
+#include "utils/exception.h"
+
+// A write whose body is one fixed field (then the token on gitee), on the pull request's
+// user/repo/number address.
+struct FixedPullWrite {
+    const char* key;
+    std::string (RequestsApi::*method)(const std::string&, const Json&);
+    const char* field;
+    const char* value;
+};
+
+namespace {
+
+// "true" is sent as text, not as a JSON boolean.
+constexpr FixedPullWrite kClose{"user_repo_pulls_number", &RequestsApi::requests_patch, "state", "closed"};
+constexpr FixedPullWrite kOpen{"user_repo_pulls_number", &RequestsApi::requests_patch, "state", "open"};
+constexpr FixedPullWrite kReviewPass{"user_repo_pulls_review", &RequestsApi::requests_post, "force", "true"};
+constexpr FixedPullWrite kReviewReset{"user_repo_pulls_assignees", &RequestsApi::requests_patch, "reset_all", "true"};
+constexpr FixedPullWrite kTestPass{"user_repo_pulls_test", &RequestsApi::requests_post, "force", "true"};
+constexpr FixedPullWrite kTestReset{"user_repo_pulls_testers", &RequestsApi::requests_patch, "reset_all", "true"};
+constexpr FixedPullWrite kMerge{"user_repo_pulls_merge", &RequestsApi::requests_put, "merge_method", "merge"};
+
+const std::vector<std::string> kNumbered{"user", "repo", "number"};
+
+}  // namespace
+
+Pull::Pull(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
+
+void Pull::run() {
+    using Operation = std::string (Pull::*)();
+    static const std::map<std::string, Operation> operations = {
+        {PullsCommand::CREATE, &Pull::_create_pull_request}, {PullsCommand::UPDATE, &Pull::_update_pull_request},
+        {PullsCommand::CLOSE, &Pull::_close_pull_request},   {PullsCommand::OPEN, &Pull::_open_pull_request},
+        {PullsCommand::REVIEW, &Pull::_review_pull_request}, {PullsCommand::TEST, &Pull::_test_pull_request},
+        {PullsCommand::MERGE, &Pull::_merge_pull_request},   {PullsCommand::GET, &Pull::_get_pull_request},
+    };
+    const std::string cmd = address_value(_option("cmd"));
+    const auto it = operations.find(cmd);
+    if (it == operations.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
+    _show_result((this->*it->second)());
+}
+
+std::string Pull::_create_pull_request() {
+    Json body = Json::object();
+    for (const char* name : {"title", "head", "base"}) body[name] = _option(name);
+    const std::string query = _place_token(body);
+    if (_given("body")) body["body"] = _option("body");
+    return ctx_.requests_api.requests_post(_address("user_repo_pulls", {"user", "repo"}, query), body);
+}
+
+// Unlike create, update always sends body: the empty text and null included.
+std::string Pull::_update_pull_request() {
+    Json body = Json::object();
+    body["body"] = _option("body");
+    const std::string query = _place_token(body);
+    return ctx_.requests_api.requests_patch(_address("user_repo_pulls_number", kNumbered, query), body);
+}
+
+std::string Pull::_close_pull_request() { return _fixed_write(kClose); }
+
+std::string Pull::_open_pull_request() { return _fixed_write(kOpen); }
+
+std::string Pull::_review_pull_request() {
+    const Json state = _option("state");
+    if (state == PullsCommand::PASS) return _review_pass_pull_request();
+    if (state == PullsCommand::RESET) return _review_reset_pull_request();
+    throw BaseCustomException("bad review state: " + address_value(state));
+}
+
+std::string Pull::_review_pass_pull_request() { return _fixed_write(kReviewPass); }
+
+std::string Pull::_review_reset_pull_request() { return _fixed_write(kReviewReset); }
+
+std::string Pull::_test_pull_request() {
+    const Json state = _option("state");
+    if (state == PullsCommand::PASS) return _test_pass_pull_request();
+    if (state == PullsCommand::RESET) return _test_reset_pull_request();
+    throw BaseCustomException("bad test state: " + address_value(state));
+}
+
+std::string Pull::_test_pass_pull_request() { return _fixed_write(kTestPass); }
+
+std::string Pull::_test_reset_pull_request() { return _fixed_write(kTestReset); }
+
+std::string Pull::_merge_pull_request() { return _fixed_write(kMerge); }
+
+std::string Pull::_get_pull_request() {
+    const std::string address = _address("user_repo_pulls_number", kNumbered, _token_query());
+    return json_text(ctx_.requests_api.requests_get(address));
+}
+
+std::string Pull::_place_token(Json& body) const {
+    if (!_is_gitee()) return _token_query();
+    body["access_token"] = _token();
+    return "";
+}
+
+std::string Pull::_fixed_write(const FixedPullWrite& write) {
+    Json body = Json::object();
+    body[write.field] = write.value;
+    const std::string query = _place_token(body);
+    return (ctx_.requests_api.*write.method)(_address(write.key, kNumbered, query), body);
+}

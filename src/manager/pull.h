@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "manager/manager_base.h"
+
+struct FixedPullWrite;
+
+// `vantle pull -cmd <word>`: creates, updates, closes, reopens, reviews, tests, merges or reads
+// one pull request.
+class Pull : public ManagerBase {
+public:
+    Pull(const Json& options, Context& ctx);
+    void run();
+
+private:
+    std::string _create_pull_request();
+    std::string _update_pull_request();
+    std::string _close_pull_request();
+    std::string _open_pull_request();
+    std::string _review_pull_request();
+    std::string _review_pass_pull_request();
+    std::string _review_reset_pull_request();
+    std::string _test_pull_request();
+    std::string _test_pass_pull_request();
+    std::string _test_reset_pull_request();
+    std::string _merge_pull_request();
+    std::string _get_pull_request();
+
+    // Appends access_token to `body` on gitee and returns the query to append to the address
+    // (the token query on every other API type, else empty).
+    std::string _place_token(Json& body) const;
+    std::string _fixed_write(const FixedPullWrite& write);
+};

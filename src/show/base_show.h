@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context.h"
+#include "utils/json_text.h"
+
+// A display row: the colour escape, then one cell per title (text or null; null prints empty).
+struct DisplayRow {
+    const char* colour;
+    std::vector<Json> cells;
+};
+
+// Common base of the listing commands: settings, the current user, data requests, output modes.
+class BaseShow {
+public:
+    // kwargs: the named values of the parsed options (uses pretty, json and columns).
+    BaseShow(const Json& kwargs, Context& ctx);
+    virtual ~BaseShow() = default;
+
+    // Display width: 2 for each code point U+4E00..U+9FA5, 1 for every other one; null is 0 wide.
+    static long long _count_str_len(const Json& text);
+    // The -c value: trimmed names in their order, without empty names and repeats.
+    static std::vector<std::string> _parse_columns(std::string_view value);
+
+    // Reading the service's answers: a missing field or a field of the wrong kind is a diagnostic.
+    static const Json& _field(const Json& item, const char* key);
+    static std::string _text_field(const Json& item, const char* key);
+    // "[<state>]", with "None" for a null state.
+    static std::string _state_cell(const Json& item);
+    // The user's login from the current-user record.
+    static std::string _login_of(const Json& user);
+
+protected:
+    std::string _decode_auth() const;
+    Json _requests_data(const std::string& address) const;
+    Json _get_user_info() const;
+
+    // "?access_token=<token>&page=<page>&per_page=<per_page>" and the listing's own `tail`.
+    std::string _page_address(const std::string& key, const std::vector<std::string>& values, long long page,
+                              const std::string& tail) const;
+    // Moves the page's items to `items`; false when the page was the last (fewer than per_page).
+    bool _append_page(Json& items, Json page, const std::string& address) const;
+    // The page loop: every item of every page of the operation `key`, in the order received.
+    Json _get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail) const;
+
+    void _pretty_print(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) const;
+    void _pretty_print_data(const std::vector<std::vector<std::string>>& lines) const;
+    void _simple_print(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) const;
+    void _json_print(const Json& value) const;
+
+    Context& ctx_;
+    bool pretty = false;
+    bool json = false;
+    std::string api_url;
+    Json html_url;
+    Json headers;
+    long long times = 0;
+    long long per_page = 0;
+    std::string auth;
+    std::string api_type;
+    std::vector<std::string> columns;
+
+private:
+    // Which titles are shown; all when no columns were chosen, else the failure of an unknown list.
+    std::vector<bool> _selected(const std::vector<std::string>& titles) const;
+};
+
+// Named values of the parsed options.
+bool kwarg_flag(const Json& kwargs, const char* name);
+// The text an option value takes in a query: its text, or "None" when it was not given.
+std::string kwarg_text(const Json& kwargs, const char* name);

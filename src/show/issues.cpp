@@ -1,0 +1,109 @@
+#include "show/issues.h"
+
+#include <stdexcept>
+
+#include "constants/config.h"
+
+namespace {
+
+const std::vector<std::string> kTitles = {"state", "number", "title", "login", "url"};
+
+const char* state_colour(const Json& state) {
+    if (state == "open") return GREEN;
+    if (state == "closed") return RED;
+    if (state == "processing") return BLUE;
+    if (state == "rejected") return YELLOW;
+    return GRAY;
+}
+
+// gitee sends the number as text, gitcode as an integer: both are shown as text.
+Json number_cell(const Json& number) {
+    if (number.is_number_integer()) return number.dump();
+    return number;
+}
+
+bool is_empty_map(const Json& value) { return value.is_null() || (value.is_object() && value.empty()); }
+
+// A map the filter reads: absent counts as the empty map; present, it must be a map.
+const Json& map_or_empty(const Json& item, const char* key) {
+    static const Json empty = Json::object();
+    const auto it = item.find(key);
+    if (it == item.end()) return empty;
+    if (!it->is_object()) throw std::runtime_error(std::string("the '") + key + "' of an issue is not a map");
+    return *it;
+}
+
+bool is_community(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == KESTRUNE || name == SRC_KESTRUNE;
+}
+
+}  // namespace
+
+Issues::Issues(const Json& kwargs, Context& ctx)
+    : BaseShow(kwargs, ctx),
+      filter(kwarg_text(kwargs, "filter")),
+      sort(kwarg_text(kwargs, "sort")),
+      direction(kwarg_text(kwargs, "direction")),
+      kestrune(kwarg_flag(kwargs, "kestrune")),
+      state(kwarg_text(kwargs, "state")) {}
+
+void Issues::run() { _show_issues(_get_issues()); }
+
+Json Issues::_get_issues() const {
+    const Json user = _get_user_info();
+    const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
+    const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
+    Json issues = Json::array();
+    if (filter == IssueFilter::ALL || filter == IssueFilter::ASSIGNED)
+        issues = _get_issues_by_filter(tail, IssueFilter::ASSIGNED);
+    if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
+        for (Json& issue : _get_issues_by_filter(tail, IssueFilter::CREATED)) issues.push_back(std::move(issue));
+    return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(user));
+}
+
+Json Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
+    return _get_pages("user_issues", {}, tail + "&filter=" + filter_word);
+}
+
+Json Issues::_filter_kestrune_enterprise_issue(Json issues, const std::string& login) const {
+    if (!kestrune) return issues;
+    Json kept = Json::array();
+    for (Json& issue : issues)
+        if (_is_kestrune_issue(issue, login)) kept.push_back(std::move(issue));
+    return kept;
+}
+
+bool Issues::_is_kestrune_issue(const Json& issue, const std::string& login) const {
+    if (filter == IssueFilter::ALL) {
+        const Json& author = map_or_empty(issue, "user");
+        const auto assignee = issue.find("assignee");
+        const bool assigned = assignee != issue.end() && assignee->is_object() && !assignee->empty()
+                                  ? assignee->value("login", Json()) == login
+                                  : login.empty();
+        if (author.value("login", Json()) != login && !assigned) return false;
+    }
+    const Json& repository = map_or_empty(issue, "repository");
+    const auto enterprise = repository.find("enterprise");
+    const bool by_enterprise = enterprise != repository.end() && !is_empty_map(*enterprise);
+    const auto org = repository.find(by_enterprise ? "enterprise" : "namespace");
+    if (org == repository.end() || is_empty_map(*org)) return false;
+    if (!org->is_object()) throw std::runtime_error("the organisation of an issue's repository is not a map");
+    const auto name = org->find("name");
+    if (name == org->end()) return false;
+    if (!name->is_string()) throw std::runtime_error("the organisation name of an issue is not text");
+    return is_community(name->get<std::string>());
+}
+
+void Issues::_show_issues(const Json& issues) const {
+    if (json) return _json_print(issues);
+    std::vector<DisplayRow> rows;
+    rows.reserve(issues.size());
+    for (const Json& issue : issues) {
+        const Json& state_value = _field(issue, "state");
+        rows.push_back({state_colour(state_value),
+                        {_state_cell(issue), number_cell(_field(issue, "number")), _field(issue, "title"),
+                         _field(_field(issue, "user"), "login"), _field(issue, "html_url")}});
+    }
+    pretty ? _pretty_print(rows, kTitles) : _simple_print(rows, kTitles);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <unordered_set>
+
+#include "show/base_show.h"
+
+// `vantle show pr`: pull requests of the user's repositories and of the parents of its forks,
+// or of one named repository, newest first.
+class PullRequests : public BaseShow {
+public:
+    PullRequests(const Json& kwargs, Context& ctx);
+    void run();
+
+    Json _get_user_repos() const;
+    Json _get_my_create_project(Json repos, const std::string& login) const;
+    Json _get_all_pr(const std::string& login) const;
+    Json _get_and_filter_kestrune_pr(const Json& repo, const std::string& login) const;
+    Json _get_repo_pr(const std::string& full_name, const std::string& user) const;
+    Json _filter_kestrune_enterprise_pr(Json pulls) const;
+    void _show_pr(const Json& pulls) const;
+
+    // created_at without its six-character offset, read as local time; fractional seconds ignored.
+    static std::time_t _created_at_key(const std::string& created_at);
+    // Newest first; pull requests created in the same second keep their order.
+    static Json _sort_pr(Json pulls);
+
+private:
+    std::string category;
+    Json repo_name;
+    bool kestrune = false;
+    std::string state;
+};

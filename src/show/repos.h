@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "show/base_show.h"
+
+// `vantle show repo`: the repositories of one community organisation.
+class Repos : public BaseShow {
+public:
+    Repos(const Json& kwargs, Context& ctx);
+    void run();
+
+    Json _get_orgs_repos() const;
+    void _show_orgs_repos(const Json& repos) const;
+
+private:
+    std::string owner;
+};

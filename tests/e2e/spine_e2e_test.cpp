@@ -1,0 +1,247 @@
+// The program frame end to end: start-up, help, version, rejected command lines, `vantle config`.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "sandbox.h"
+#include "utils/common.h"
+
+namespace {
+
+const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull} ...\n";
+const std::string kGiteeToken = "0123456789abcdef0123456789abcdef";
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+struct SpineCase {
+    const char* name;
+    std::function<void(Sandbox&)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "*" checks nothing; "{prefix}" stands for the install prefix
+    std::string err;
+};
+
+std::string main_help() {
+    return kMainUsage +
+           "\nvantle is used to help developers seamlessly leverage the Kestrune community infrastructure\n\n"
+           "options:\n"
+           "  -h, --help            show this help message and exit\n"
+           "  -v, --version         show version\n\n"
+           "subcommands:\n"
+           "  {config,show,fork,issue,pull}\n"
+           "    config              config gitee access token\n"
+           "    show                show repos info\n"
+           "    fork                fork repos\n"
+           "    issue               manage issues\n"
+           "    pull                manage pull requests\n";
+}
+
+void no_setup(Sandbox&) {}
+
+void gitee_profile_version(Sandbox& box) {
+    auto profile = Sandbox::default_profile("http://127.0.0.1:9");
+    profile["version"] = "7.7.7-gitee";
+    box.write_profile("gitee-conf.yaml", profile);
+}
+
+std::function<void(Sandbox&)> without(const std::string& file, const std::string& key, const std::string& sub = "") {
+    return [=](Sandbox& box) {
+        auto profile = Sandbox::default_profile("http://127.0.0.1:9");
+        if (sub.empty()) profile.erase(key);
+        else profile[key].erase(sub);
+        box.write_profile(file, profile);
+    };
+}
+
+void run_cases(const std::vector<SpineCase>& cases) {
+    for (const auto& c : cases) {
+        Sandbox box;
+        c.setup(box);
+        const RunResult result = box.run(c.args);
+        const std::string prefix = box.prefix().string();
+        EXPECT_EQ(result.status, c.status) << c.name << "\nstderr: " << result.err;
+        if (c.out != "*") {
+            EXPECT_EQ(result.out, replace_all(c.out, "{prefix}", prefix)) << c.name;
+        }
+        EXPECT_EQ(result.err, replace_all(c.err, "{prefix}", prefix)) << c.name;
+    }
+}
+
+TEST(Spine, HelpVersionAndRejectedCommandLines) {
+    run_cases({
+        {"no words", no_setup, {}, 1, main_help(), "Abnormal exit, error: Parameter parsing error\n"},
+        {"show without a listing word", no_setup, {"show"}, 1, main_help(),
+         "Abnormal exit, error: Parameter parsing error\n"},
+        {"main help", no_setup, {"-h"}, 0, main_help(), ""},
+        {"show help", no_setup, {"show", "-h"}, 0,
+         "usage: vantle show [-h] {proj,issue,pr,repo} ...\n\noptions:\n"
+         "  -h, --help            show this help message and exit\n\n"
+         "show:\n  show repos info\n\n  {proj,issue,pr,repo}\n"
+         "    proj                show project\n    issue               show issues\n"
+         "    pr                  show pull request\n    repo                show repos\n",
+         ""},
+        {"version of the default profile", no_setup, {"-v"}, 0, "9.9.9-test\n", ""},
+        {"version wins over later words", no_setup, {"-v", "config"}, 0, "9.9.9-test\n", ""},
+        {"version of the gitee profile",
+         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kGiteeToken, "gitee"); }, {"--version"}, 0,
+         "7.7.7-gitee\n", ""},
+        {"api type differing in case selects gitcode",
+         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kGiteeToken, "Gitee"); }, {"-v"}, 0,
+         "9.9.9-test\n", ""},
+        {"-v is no option of config", no_setup, {"config", "-token", kGiteeToken, "-v"}, 2, "",
+         kMainUsage + "vantle: error: unrecognized arguments: -v\n"},
+        {"config help without the required token", no_setup, {"config", "-h"}, 0,
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n\noptions:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -token TOKEN          access token\n"
+         "  -api-type {gitee,gitcode}\n                        api type\n",
+         ""},
+        {"config without token", no_setup, {"config"}, 2, "",
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "vantle config: error: the following arguments are required: -token\n"},
+        {"unknown subcommand", no_setup, {"list"}, 2, "",
+         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull}: invalid choice: 'list' (choose from "
+                      "'config', 'show', 'fork', 'issue', 'pull')\n"},
+        {"bad api type", no_setup, {"config", "-token", "x", "-api-type", "github"}, 2, "",
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "vantle config: error: argument -api-type: invalid choice: 'github' (choose from 'gitee', 'gitcode')\n"},
+        {"option without its value", no_setup, {"config", "-token"}, 2, "",
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "vantle config: error: argument -token: expected one argument\n"},
+        {"listing option outside its choices", no_setup, {"show", "issue", "-state", "done"}, 2, "",
+         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] "
+         "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "vantle show issue: error: argument -state: invalid choice: 'done' (choose from 'all', 'open', 'closed', "
+         "'progressing', 'rejected')\n"},
+        {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
+         kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
+        {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
+         "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "vantle pull: error: the following arguments are required: -cmd\n"},
+    });
+}
+
+TEST(Spine, StartUpFailuresStopEveryCommand) {
+    const std::string missing = "Abnormal exit, error: read config failed, config file "
+                                "{prefix}/share/vantle/gitcode-conf.yaml not exists\n";
+    run_cases({
+        {"missing profile stops help", [](Sandbox& box) { box.remove_profile("gitcode-conf.yaml"); }, {"-h"}, 1, "",
+         missing},
+        {"missing profile stops version", [](Sandbox& box) { box.remove_profile("gitcode-conf.yaml"); }, {"-v"}, 1,
+         "", missing},
+        {"missing gitee profile stops config",
+         [](Sandbox& box) { box.set_token(kGiteeToken, "gitee"); box.remove_profile("gitee-conf.yaml"); },
+         {"config", "-token", kGiteeToken}, 1, "",
+         "Abnormal exit, error: read config failed, config file {prefix}/share/vantle/gitee-conf.yaml not exists\n"},
+        {"profile without version", without("gitcode-conf.yaml", "version"), {"-h"}, 1, "",
+         "Abnormal exit, error: read config failed: 'version'\n"},
+        {"profile without timeout", without("gitcode-conf.yaml", "requests", "timeout"), {"config", "-h"}, 1, "",
+         "Abnormal exit, error: read config failed: 'timeout'\n"},
+        {"profile without requests", without("gitcode-conf.yaml", "requests"), {"-v"}, 1, "",
+         "Abnormal exit, error: read config failed: 'requests'\n"},
+        {"profile without headers", without("gitcode-conf.yaml", "headers"), {"-v"}, 1, "",
+         "Abnormal exit, error: read config failed: 'headers'\n"},
+        {"profile without html_url still starts", without("gitcode-conf.yaml", "html_url"), {"-v"}, 0,
+         "9.9.9-test\n", ""},
+        {"listing without html_url", without("gitcode-conf.yaml", "html_url"), {"show", "repo"}, 1, "",
+         "Abnormal exit, error: read config failed: 'html_url'\n"},
+        {"management without per_page", without("gitcode-conf.yaml", "requests", "per_page"),
+         {"fork", "-user", "a", "-repo", "b"}, 1, "", "Abnormal exit, error: read config failed: 'per_page'\n"},
+        {"listing without a stored token", no_setup, {"show", "repo"}, 1, "",
+         "Abnormal exit, error: read config failed: 'token'\n"},
+        {"fork without a stored token", no_setup, {"fork", "-user", "a", "-repo", "b"}, 1, "",
+         "Abnormal exit, error: read config failed: 'token'\n"},
+    });
+}
+
+struct ConfigCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    std::vector<std::string> args;
+    int status;
+    std::string after;   // "" with status != 0: must equal `before`
+    std::string err;
+};
+
+TEST(Spine, ConfigStoresTheToken) {
+    const std::string b64 = base64_encode(kGiteeToken);
+    const std::string bad = "Abnormal exit, error: bad token format\n";
+    const std::vector<ConfigCase> cases = {
+        {"new file, default api type", nullptr, {"config", "-token", kGiteeToken}, 0,
+         "token: " + b64 + "\napi_type: gitee\n", ""},
+        {"empty file", "", {"config", "-token", kGiteeToken}, 0, "token: " + b64 + "\napi_type: gitee\n", ""},
+        {"existing keys keep their places", "api_type: gitcode\nname: \xe5\xbc\xa0\ntoken: old\n",
+         {"config", "-token", kGiteeToken}, 0, "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
+        {"gitcode takes any token", "other: 1\n", {"config", "-token", "Any thing!", "-api-type", "gitcode"}, 0,
+         "other: 1\ntoken: " + base64_encode("Any thing!") + "\napi_type: gitcode\n", ""},
+        {"gitcode takes the empty token", nullptr, {"config", "-token", "", "-api-type", "gitcode"}, 0,
+         "token: ''\napi_type: gitcode\n", ""},
+        {"upper-case letter", "token: keep\n", {"config", "-token", "0123456789ABCDEF0123456789abcdef"}, 1, "", bad},
+        {"31 characters", "token: keep\n", {"config", "-token", kGiteeToken.substr(1)}, 1, "", bad},
+        {"33 characters", "token: keep\n", {"config", "-token", kGiteeToken + "0"}, 1, "", bad},
+        {"trailing line feed", "token: keep\n", {"config", "-token", kGiteeToken + "\n"}, 1, "", bad},
+        {"default gitee rejects a gitcode token", "api_type: gitcode\n", {"config", "-token", "Any thing!"}, 1, "",
+         bad},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        if (c.before) box.write_user_conf(c.before);
+        const RunResult result = box.run(c.args);
+        EXPECT_EQ(result.status, c.status) << c.name << "\nstderr: " << result.err;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        const std::string expected = c.status == 0 ? c.after : (c.before ? c.before : "");
+        EXPECT_EQ(box.read_user_conf(), expected) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(std::filesystem::status(box.home() / ".vantle" / "conf.yaml").permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << c.name;
+        }
+    }
+}
+
+TEST(Spine, ConfigTwiceKeepsOnlyTheSecondTokenInPlace) {
+    Sandbox box;
+    box.write_user_conf("a: 1\ntoken: first\nz: 2\n");
+    ASSERT_EQ(box.run({"config", "-token", "second", "-api-type", "gitcode"}).status, 0);
+    ASSERT_EQ(box.run({"config", "-token", "third", "-api-type", "gitcode"}).status, 0);
+    EXPECT_EQ(box.read_user_conf(), "a: 1\ntoken: " + base64_encode("third") + "\nz: 2\napi_type: gitcode\n");
+}
+
+TEST(Spine, ConfigNeverDamagesAFileItCannotUse) {
+    struct Bad {
+        const char* name;
+        const char* content;
+    };
+    for (const Bad& c : {Bad{"a list", "- a\n- b\n"}, Bad{"a single value", "just text\n"},
+                         Bad{"invalid YAML", "token: [\n"}, Bad{"a Python tag", "t: !!python/object:x {}\n"}}) {
+        Sandbox box;
+        box.write_user_conf(c.content);
+        const RunResult result = box.run({"config", "-token", "x", "-api-type", "gitcode"});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_FALSE(result.err.empty()) << c.name;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name << ": " << result.err;
+        EXPECT_EQ(box.read_user_conf(), c.content) << c.name;
+    }
+}
+
+TEST(Spine, ConfigReportsAnUnwritableHome) {
+    Sandbox box;
+    std::ofstream(box.home() / ".vantle") << "a file in the way\n";
+    const RunResult result = box.run({"config", "-token", "x", "-api-type", "gitcode"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(".vantle"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "manager/fork.h"
+#include "manager/issue.h"
+#include "manager/pull.h"
+#include "manager_harness.h"
+
+namespace {
+
+// Each row removes one setting and every later one (the stored token is always removed): the
+// first missing key in the constructor's reading order is the one reported, and nothing is sent.
+TEST(ManagerSettings, FirstMissingKeyInReadingOrderIsReported) {
+    struct Missing {
+        std::vector<std::string> profile_keys;  // "requests/x" removes x from the requests map
+        std::string error;
+    };
+    const std::vector<Missing> cases = {
+        {{"api_url", "html_url", "headers", "requests/retry_times", "requests/per_page"},
+         "read config failed: 'api_url'"},
+        {{"html_url", "headers", "requests/retry_times", "requests/per_page"}, "read config failed: 'html_url'"},
+        {{"headers", "requests/retry_times", "requests/per_page"}, "read config failed: 'headers'"},
+        {{"requests/retry_times", "requests/per_page"}, "read config failed: 'retry_times'"},
+        {{"requests/per_page"}, "read config failed: 'per_page'"},
+        {{"requests"}, "read config failed: 'requests'"},
+        {{}, "read config failed: 'token'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Json profile = manager_profile();
+        for (const auto& key : c.profile_keys) {
+            if (key.rfind("requests/", 0) == 0)
+                profile["requests"].erase(key.substr(9));
+            else
+                profile.erase(key);
+        }
+        ManagerHarness harness(Json{{"api_type", "gitee"}}, profile);
+        const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
+        EXPECT_EQ(run_command<Fork>(harness, options).error, c.error);
+        EXPECT_TRUE(harness.fake->sent.empty());
+    }
+}
+
+TEST(ManagerSettings, EveryCommandNeedsAStoredToken) {
+    ManagerHarness harness(Json{{"api_type", "gitee"}});
+    const Json issue = manager_options({"cmd", "user", "repo", "title", "number", "body"}, {{"cmd", "get"}});
+    const Json pull = manager_options({"cmd", "user", "repo", "title", "head", "base", "number", "state", "body"},
+                                      {{"cmd", "get"}});
+    EXPECT_EQ(run_command<Issue>(harness, issue).error, "read config failed: 'token'");
+    EXPECT_EQ(run_command<Pull>(harness, pull).error, "read config failed: 'token'");
+    EXPECT_TRUE(harness.fake->sent.empty());
+}
+
+// The api section is read only when an operation builds its address.
+TEST(ManagerSettings, MissingTemplateFailsWhenTheAddressIsBuilt) {
+    Json profile = manager_profile();
+    profile["api"].erase("user_repo_forks");
+    ManagerHarness harness(user_content("gitee"), profile);
+    const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
+    EXPECT_EQ(run_command<Fork>(harness, options).error, "read config failed: 'user_repo_forks'");
+    EXPECT_TRUE(harness.fake->sent.empty());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "manager/fork.h"
+#include "manager_harness.h"
+
+namespace {
+
+Json fork_options(const Json& given) { return manager_options({"user", "repo", "org", "name", "path"}, given); }
+
+struct ForkCase {
+    std::string name;
+    std::string api_type;  // "" = none stored
+    Json given;
+    ExpectedRequest want;
+};
+
+TEST(ForkCommand, SendsOnePostWithTheTokenWhereTheApiTypeWantsIt) {
+    const std::string forks = kApiUrl + "/repos/a/b/forks";
+    const std::string query = "?access_token=" + kToken;
+    const Json ab{{"user", "a"}, {"repo", "b"}};
+    const std::vector<ForkCase> cases = {
+        {"gitee: token is the only body field", "gitee", ab,
+         {"POST", forks, R"({"access_token": "secret-token"})"}},
+        {"gitcode: empty map, token in the query", "gitcode", ab, {"POST", forks + query, "{}"}},
+        {"no api_type stored counts as not gitee", "", ab, {"POST", forks + query, "{}"}},
+        {"letter case counts", "Gitee", ab, {"POST", forks + query, "{}"}},
+        {"gitee: name, path, organization after the token", "gitee",
+         {{"user", "a"}, {"repo", "b"}, {"org", "o"}, {"path", "p"}, {"name", "n"}},
+         {"POST", forks, R"({"access_token": "secret-token", "name": "n", "path": "p", "organization": "o"})"}},
+        {"empty texts are left out", "gitcode",
+         {{"user", "a"}, {"repo", "b"}, {"org", ""}, {"name", ""}, {"path", ""}},
+         {"POST", forks + query, "{}"}},
+        {"only -org", "gitcode", {{"user", "a"}, {"repo", "b"}, {"org", "kestrune"}},
+         {"POST", forks + query, R"({"organization": "kestrune"})"}},
+        {"a missing value fills the address with None", "gitee", {{"repo", "b"}},
+         {"POST", kApiUrl + "/repos/None/b/forks", R"({"access_token": "secret-token"})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagerHarness harness(user_content(c.api_type));
+        harness.fake->on(c.want.method, c.want.url, R"({"id": 1})");
+        const CommandOutcome outcome = run_command<Fork>(harness, fork_options(c.given));
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.out, "");
+        expect_single_request(*harness.fake, c.want);
+    }
+}
+
+TEST(ForkCommand, ShowPrintsTheAnswerTextUnchangedAndALineFeed) {
+    struct ShowCase {
+        std::string answer;
+        bool show;
+        std::string out;
+    };
+    const std::vector<ShowCase> cases = {
+        {R"({"full_name":"me/b",  "id":1})", true, "{\"full_name\":\"me/b\",  \"id\":1}\n"},
+        {"", true, "\n"},
+        {R"({"id":1})", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ManagerHarness harness(user_content("gitee"));
+        harness.fake->on("POST", kApiUrl + "/repos/a/b/forks", c.answer);
+        const Json options = fork_options({{"user", "a"}, {"repo", "b"}, {"show", c.show}});
+        EXPECT_EQ(run_command<Fork>(harness, options).out, c.out);
+    }
+}
+
+TEST(ForkCommand, RefusalIsTheRequestLayerFailureWithTheTokenMasked) {
+    ManagerHarness harness(user_content("gitcode"));
+    harness.fake->on("POST", kApiUrl + "/repos/a/b/forks",
+                     std::vector<FakeTransport::Reply>{{403, "Forbidden", R"({"message":"no"})"}});
+    const CommandOutcome outcome =
+        run_command<Fork>(harness, fork_options({{"user", "a"}, {"repo", "b"}, {"show", true}}));
+    EXPECT_EQ(outcome.error, "post " + kApiUrl +
+                                 "/repos/a/b/forks?access_token=*** failed: status code: 403: reason: Forbidden: "
+                                 "text: {\"message\":\"no\"}");
+    EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace

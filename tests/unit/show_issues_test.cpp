@@ -1,0 +1,239 @@
+// `vantle show issue`: requests, passes, the community filter, rows and failures.
+
+#include <gtest/gtest.h>
+
+#include "constants/config.h"
+#include "show/issues.h"
+#include "show_harness.h"
+
+using namespace show_test;
+
+namespace {
+
+const std::string M = MAGENTA, X = RESET;
+
+Json issues_kwargs(const Json& given = Json::object()) {
+    Json kwargs{{"filter", "all"},   {"pretty", false},     {"columns", ""},     {"json", false},
+                {"sort", "created"}, {"direction", "desc"}, {"kestrune", false}, {"state", "all"}};
+    for (const auto& [key, value] : given.items()) kwargs[key] = value;
+    return kwargs;
+}
+
+const std::string kUserUrl = kApi + "/user" + kQuery;
+
+std::string issues_url(int page, const std::string& filter, const std::string& sort = "created",
+                       const std::string& state = "all", const std::string& direction = "desc") {
+    return kApi + "/user/issues" + kQuery + "&page=" + std::to_string(page) + "&per_page=2&state=" + state +
+           "&sort=" + sort + "&direction=" + direction + "&filter=" + filter;
+}
+
+Json issue(const Json& number, const Json& state = "open", const std::string& author = "ann") {
+    return Json{{"number", number},
+                {"state", state},
+                {"title", "t" + Json(number).dump()},
+                {"user", {{"login", author}}},
+                {"html_url", "u"},
+                {"repository", {{"namespace", {{"name", "kestrune"}}}}}};
+}
+
+TEST(ShowIssues, RequestsTheUserFirstThenTheAssignedAndCreatedPasses) {
+    struct RequestCase {
+        std::string name;
+        std::string api_type;
+        Json given;
+        std::vector<std::string> urls;  // after the current-user request
+    };
+    const std::vector<RequestCase> cases = {
+        {"gitee keeps the sort word", "gitee", {}, {issues_url(1, "assigned"), issues_url(1, "created")}},
+        {"gitcode adds _at",
+         "gitcode",
+         {{"sort", "updated"}},
+         {issues_url(1, "assigned", "updated_at"), issues_url(1, "created", "updated_at")}},
+        {"no api_type adds _at",
+         "",
+         {},
+         {issues_url(1, "assigned", "created_at"), issues_url(1, "created", "created_at")}},
+        {"assigned only", "gitee", {{"filter", "assigned"}}, {issues_url(1, "assigned")}},
+        {"created only, state and direction passed unchanged",
+         "gitee",
+         {{"filter", "created"}, {"state", "progressing"}, {"direction", "asc"}},
+         {issues_url(1, "created", "created", "progressing", "asc")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness(listing_user(c.api_type));
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", kApi + "/user/issues", "[]");
+        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs(c.given));
+        EXPECT_EQ(outcome.failure, "");
+        std::vector<std::string> want = {kUserUrl};
+        want.insert(want.end(), c.urls.begin(), c.urls.end());
+        EXPECT_EQ(harness.urls(), want);
+    }
+}
+
+TEST(ShowIssues, FullPageAsksForTheNextOneAndPassesAreNotMerged) {
+    ShowHarness harness;
+    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+    harness.fake->on("GET", issues_url(1, "assigned"), page({issue("A1"), issue("A2")}));
+    harness.fake->on("GET", issues_url(2, "assigned"), page({issue("A3")}));
+    harness.fake->on("GET", issues_url(1, "created"), page({issue("A1")}));
+    const Outcome outcome = run_listing<Issues>(harness, issues_kwargs({{"columns", "number"}}));
+    EXPECT_EQ(harness.urls(), (std::vector<std::string>{kUserUrl, issues_url(1, "assigned"), issues_url(2, "assigned"),
+                                                        issues_url(1, "created")}));
+    EXPECT_EQ(outcome.out, "A1\nA2\nA3\nA1\n");
+}
+
+TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
+    ShowHarness harness;
+    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+    harness.fake->on("GET", issues_url(1, "assigned"),
+                     page({issue("I1", "open"), issue(7, "closed"), issue("I3", "processing"), issue("I4", "rejected"),
+                           issue("I5", "progressing"), issue("I6", nullptr), issue(nullptr, "Open")}));
+    harness.fake->on("GET", issues_url(2, "assigned"), "[]");
+    harness.fake->on("GET", issues_url(1, "created"), "[]");
+    const Outcome outcome =
+        run_listing<Issues>(harness, issues_kwargs({{"pretty", true}, {"columns", "state,number"}}));
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.out, M + "state         number " + X + "\n" +      //
+                               GREEN + "[open]        " + X + "I1\n" +   //
+                               RED + "[closed]      " + X + "7\n" +      //
+                               BLUE + "[processing]  " + X + "I3\n" +    //
+                               YELLOW + "[rejected]    " + X + "I4\n" +  //
+                               GRAY + "[progressing] " + X + "I5\n" +    //
+                               GRAY + "[None]        " + X + "I6\n" +    //
+                               GRAY + "[Open]        " + X + "\n");
+}
+
+TEST(ShowIssues, SimpleAndJsonModes) {
+    const Json one = issue(12, "open", "bob");
+    struct ModeCase {
+        bool pretty, json;
+        std::string out;
+    };
+    const std::vector<ModeCase> cases = {
+        {false, false, "[open]: 12: t12: bob: u\n[open]: 12: t12: bob: u\n"},
+        {false, true, "[" + json_text(one) + ", " + json_text(one) + "]"},
+    };
+    for (const auto& c : cases) {
+        ShowHarness harness;
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", kApi + "/user/issues", page({one}));
+        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+TEST(ShowIssues, CommunityFilter) {
+    struct FilterCase {
+        std::string name;
+        std::string filter;
+        Json issue;  // fields over a base issue by "ann" in a kestrune namespace
+        bool kept;
+    };
+    const Json others{{"user", {{"login", "bob"}}}, {"assignee", {{"login", "carl"}}}};
+    const auto with = [](const Json& base, const Json& more) {
+        Json out = base;
+        for (const auto& [key, value] : more.items()) out[key] = value;
+        return out;
+    };
+    const std::vector<FilterCase> cases = {
+        {"own issue in the community", "all", {}, true},
+        {"author and assignee both others: dropped with all", "all", others, false},
+        {"... kept with assigned, the login test is skipped", "assigned", others, true},
+        {"... kept with created", "created", others, true},
+        {"assigned to the user", "all", {{"user", {{"login", "bob"}}}, {"assignee", {{"login", "ann"}}}}, true},
+        {"no author at all", "all", {{"user", Json::object()}}, false},
+        {"namespace name in capitals", "all", {{"repository", {{"namespace", {{"name", "Src-Kestrune"}}}}}}, true},
+        {"other organisation", "all", {{"repository", {{"namespace", {{"name", "kestrune-x"}}}}}}, false},
+        {"enterprise before namespace",
+         "all",
+         {{"repository", {{"enterprise", {{"name", "KESTRUNE"}}}, {"namespace", {{"name", "other"}}}}}},
+         true},
+        {"empty enterprise: namespace decides",
+         "all",
+         {{"repository", {{"enterprise", Json::object()}, {"namespace", {{"name", "kestrune"}}}}}},
+         true},
+        {"null enterprise: namespace decides",
+         "all",
+         {{"repository", {{"enterprise", nullptr}, {"namespace", {{"name", "other"}}}}}},
+         false},
+        {"no organisation", "all", {{"repository", Json::object()}}, false},
+        {"organisation without name", "all", {{"repository", {{"namespace", {{"path", "kestrune"}}}}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", kApi + "/user/issues", page({with(issue("I1"), c.issue)}));
+        const Outcome outcome = run_listing<Issues>(
+            harness, issues_kwargs({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.kept ? (c.filter == "all" ? "I1\nI1\n" : "I1\n") : "\n");
+    }
+}
+
+TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
+    struct FailureCase {
+        std::string name;
+        std::string user;
+        Json issue;
+        Json given;
+        std::string fragment;
+    };
+    const Json good = issue("I1");
+    const Json kestrune_all{{"kestrune", true}};
+    const std::vector<FailureCase> cases = {
+        {"user without login, no filter, json", R"({"name": "Ann"})", good, {{"json", true}}, "'login'"},
+        {"null author under the filter", R"({"login": "ann"})", {{"user", nullptr}}, kestrune_all, "'user'"},
+        {"null repository under the filter",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}}, {"repository", nullptr}},
+         kestrune_all,
+         "'repository'"},
+        {"null organisation name",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}}, {"repository", {{"namespace", {{"name", nullptr}}}}}},
+         kestrune_all,
+         "name"},
+        {"issue without title",
+         R"({"login": "ann"})",
+         {{"number", "1"}, {"state", "open"}, {"user", {{"login", "a"}}}, {"html_url", "u"}},
+         {},
+         "'title'"},
+        {"number of another kind",
+         R"({"login": "ann"})",
+         [] {
+             Json i = issue("x");
+             i["number"] = 1.5;
+             return i;
+         }(),
+         {},
+         "neither text nor null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        harness.fake->on("GET", kUserUrl, c.user);
+        harness.fake->on("GET", kApi + "/user/issues", page({c.issue}));
+        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs(c.given));
+        EXPECT_FALSE(outcome.custom);
+        EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST(ShowIssues, RefusedRequestEndsTheListingBeforeAnyOutput) {
+    ShowHarness harness;
+    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+    harness.fake->on("GET", issues_url(1, "assigned"), page({issue("I1")}));
+    harness.fake->on("GET", issues_url(1, "created"), std::vector<FakeTransport::Reply>{{401, "Unauthorized", "{}"}});
+    const Outcome outcome = run_listing<Issues>(harness, issues_kwargs());
+    EXPECT_TRUE(outcome.custom);
+    EXPECT_EQ(outcome.failure, "request " + kApi +
+                                   "/user/issues?access_token=***&page=1&per_page=2&state=all&sort=created&direction="
+                                   "desc&filter=created failed: status code: 401: reason: Unauthorized");
+    EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace

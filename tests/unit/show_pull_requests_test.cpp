@@ -1,0 +1,345 @@
+// `vantle show pr`: gathering over repositories and fork parents, filters, failures that are
+// reported and passed over, ordering by creation time, rows.
+
+#include <gtest/gtest.h>
+
+#include "constants/config.h"
+#include "show/pull_requests.h"
+#include "show_harness.h"
+
+using namespace show_test;
+
+namespace {
+
+const std::string M = MAGENTA, X = RESET;
+const std::string kUserUrl = kApi + "/user" + kQuery;
+
+Json pr_kwargs(const Json& given = Json::object()) {
+    Json kwargs{{"repo_name", nullptr}, {"category", "all"}, {"pretty", false}, {"columns", ""},
+                {"json", false},        {"kestrune", false}, {"state", "all"}};
+    for (const auto& [key, value] : given.items()) kwargs[key] = value;
+    return kwargs;
+}
+
+std::string repos_url(int page) {
+    return kApi + "/user/repos" + kQuery + "&page=" + std::to_string(page) + "&per_page=2";
+}
+
+std::string pulls_url(const std::string& full_name, int page = 1, const std::string& tail = "&state=all",
+                      const std::string& token = kToken) {
+    return kApi + "/repos/" + full_name + "/pulls?access_token=" + token + "&page=" + std::to_string(page) +
+           "&per_page=2" + tail;
+}
+
+Json repo(const std::string& full_name, const Json& fork = false) {
+    return Json{{"full_name", full_name},
+                {"namespace", {{"path", full_name.substr(0, full_name.find('/'))}}},
+                {"fork", fork},
+                {"parent", nullptr}};
+}
+
+Json fork_of(const std::string& full_name, const Json& parent) {
+    Json out = repo(full_name, true);
+    out["parent"] = parent;
+    return out;
+}
+
+Json pull(const std::string& title, const std::string& created_at, const std::string& base_path = "src-kestrune") {
+    return Json{
+        {"title", title},
+        {"created_at", created_at},
+        {"state", "open"},
+        {"mergeable", true},
+        {"html_url", "u/" + title},
+        {"head", {{"label", "fix"}, {"repo", {{"full_name", "ann/a"}, {"namespace", {{"path", "ann"}}}}}}},
+        {"base",
+         {{"label", "master"}, {"repo", {{"full_name", base_path + "/a"}, {"namespace", {{"path", base_path}}}}}}}};
+}
+
+// A harness whose user is ann and whose user repository list is `pages`.
+void script_user(ShowHarness& harness, const std::vector<std::vector<Json>>& pages) {
+    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+    for (size_t n = 0; n < pages.size(); ++n)
+        harness.fake->on("GET", repos_url(static_cast<int>(n + 1)), page(pages[n]));
+}
+
+std::vector<std::string> titles_of(const std::string& json_out) {
+    std::vector<std::string> titles;
+    for (const auto& item : Json::parse(json_out)) titles.push_back(item.at("title"));
+    return titles;
+}
+
+TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
+    ShowHarness harness;
+    const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
+    Json no_parent_key = repo("ann/d", true);
+    no_parent_key.erase("parent");
+    script_user(harness, {{fork_of("ann/a", upstream), repo("bob/z", true)},
+                          {repo("anna/b"), fork_of("ann/c", nullptr)},
+                          {no_parent_key, fork_of("ann/e", repo("ann/f"))},
+                          {repo("ann/f"), fork_of("ann/a2", upstream)},
+                          {}});
+    for (const char* name : {"ann/a", "src-kestrune/a", "anna/b", "ann/c", "ann/d", "ann/e", "ann/f", "ann/a2"})
+        harness.fake->on("GET", kApi + "/repos/" + name + "/pulls", "[]");
+    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(harness.urls(),
+              (std::vector<std::string>{kUserUrl, repos_url(1), repos_url(2), repos_url(3), repos_url(4), repos_url(5),
+                                        pulls_url("ann/a"), pulls_url("src-kestrune/a"), pulls_url("anna/b"),
+                                        pulls_url("ann/c"), pulls_url("ann/d"), pulls_url("ann/e"), pulls_url("ann/f"),
+                                        pulls_url("ann/a2")}));
+}
+
+TEST(ShowPullRequests, CommunityOptionSkipsOtherRepositoriesWithoutARequestAndFiltersBases) {
+    ShowHarness harness;
+    const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
+    Json in_org = repo("ann/k");
+    in_org["namespace"]["path"] = "kestrune";
+    Json without_namespace = repo("ann/n");
+    without_namespace.erase("namespace");
+    // ann/x is visited (without a request) before it shows up as a parent, so it is not fetched then either.
+    script_user(
+        harness,
+        {{repo("ann/x"), fork_of("ann/a", upstream)}, {in_org, without_namespace}, {fork_of("ann/y", repo("ann/x"))}});
+    harness.fake->on(
+        "GET", pulls_url("src-kestrune/a"),
+        page({pull("kept", "2024-01-01T00:00:00+08:00"), pull("other base", "2024-01-02T00:00:00+08:00", "ann")}));
+    harness.fake->on("GET", pulls_url("src-kestrune/a", 2), "[]");
+    Json deleted_base = pull("deleted base", "2024-01-03T00:00:00+08:00");
+    deleted_base["base"]["repo"] = nullptr;
+    harness.fake->on("GET", pulls_url("ann/k"), page({deleted_base}));
+    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"kestrune", true}, {"json", true}}));
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(harness.urls(),
+              (std::vector<std::string>{kUserUrl, repos_url(1), repos_url(2), repos_url(3), pulls_url("src-kestrune/a"),
+                                        pulls_url("src-kestrune/a", 2), pulls_url("ann/k")}));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(titles_of(outcome.out), std::vector<std::string>{"kept"});
+}
+
+TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
+    struct NameCase {
+        std::string name;
+        Json given;
+        std::vector<std::string> urls;
+    };
+    const std::string x = "someone/x";
+    const std::vector<NameCase> cases = {
+        {"all sends no role, the login is still looked up", {{"repo_name", x}}, {kUserUrl, pulls_url(x)}},
+        {"author", {{"repo_name", x}, {"category", "author"}}, {kUserUrl, pulls_url(x, 1, "&state=all&author=ann")}},
+        {"assignee and state",
+         {{"repo_name", x}, {"category", "assignee"}, {"state", "merged"}},
+         {kUserUrl, pulls_url(x, 1, "&state=merged&assignee=ann")}},
+        {"tester", {{"repo_name", x}, {"category", "tester"}}, {kUserUrl, pulls_url(x, 1, "&state=all&tester=ann")}},
+        {"named repository of any owner is fetched under -kestrune",
+         {{"repo_name", x}, {"kestrune", true}},
+         {kUserUrl, pulls_url(x)}},
+        {"empty name gathers everything", {{"repo_name", ""}}, {kUserUrl, repos_url(1)}},
+        {"absent name gathers everything", {}, {kUserUrl, repos_url(1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        script_user(harness, {{}});
+        harness.fake->on("GET", kApi + "/repos/" + x + "/pulls", "[]");
+        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs(c.given));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(harness.urls(), c.urls);
+        EXPECT_EQ(outcome.out, "\n");
+    }
+}
+
+TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
+    ShowHarness harness;
+    const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
+    script_user(harness, {{fork_of("ann/a", upstream), repo("ann/b")}, {}});
+    harness.fake->on("GET", pulls_url("ann/a", 1),
+                     page({pull("a1", "2024-01-01T00:00:01+08:00"), pull("a2", "2024-01-01T00:00:02+08:00")}));
+    harness.fake->on("GET", pulls_url("ann/a", 2), std::vector<FakeTransport::Reply>{{502, "Bad Gateway", ""}});
+    harness.fake->on("GET", pulls_url("src-kestrune/a", 1),
+                     std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
+    harness.fake->on("GET", pulls_url("ann/b", 1), page({pull("b1", "2024-01-01T00:00:03+08:00")}));
+    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.err, "request " + pulls_url("ann/a", 2, "&state=all", "***") +
+                               " failed: status code: 502: reason: Bad Gateway\n"
+                               "request " +
+                               pulls_url("src-kestrune/a", 1, "&state=all", "***") +
+                               " failed: status code: 404: reason: Not Found\n");
+    EXPECT_EQ(outcome.out, "b1\na2\na1\n");
+    EXPECT_EQ(harness.urls().back(), pulls_url("ann/b"));
+}
+
+TEST(ShowPullRequests, RefusedUserOrRepositoryListIsNotCaught) {
+    for (const std::string& refused : {kUserUrl, repos_url(1)}) {
+        ShowHarness harness;
+        script_user(harness, {{}});
+        harness.fake->on("GET", refused, std::vector<FakeTransport::Reply>{{500, "Internal Server Error", ""}});
+        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+        EXPECT_TRUE(outcome.custom);
+        EXPECT_NE(outcome.failure.find("failed: status code: 500"), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// A transport whose connection to one repository's pull requests breaks down.
+class BrokenNetwork : public FakeTransport {
+public:
+    HttpResponse send(const HttpRequest& request) override {
+        if (request.url.find("/repos/ann/a/pulls") != std::string::npos) throw TransportError("connection reset");
+        return FakeTransport::send(request);
+    }
+};
+
+TEST(ShowPullRequests, NetworkFailureOfARepositoryIsNotCaught) {
+    BasicShowHarness<BrokenNetwork> harness;
+    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+    harness.fake->on("GET", repos_url(1), page({repo("ann/a")}));
+    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+    EXPECT_EQ(outcome.failure, "connection reset");
+    EXPECT_FALSE(outcome.custom);
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
+    ShowHarness harness;
+    script_user(harness, {{repo("ann/a"), repo("ann/b")}, {}});
+    harness.fake->on("GET", pulls_url("ann/a"),
+                     page({pull("a-old", "2024-05-01T10:00:00+08:00"), pull("a-new", "2024-05-03T09:00:00+08:00")}));
+    harness.fake->on("GET", pulls_url("ann/a", 2), "[]");
+    harness.fake->on(
+        "GET", pulls_url("ann/b"),
+        page({pull("b-mid", "2024-05-02T12:00:00.185+08:00"), pull("b-same-1", "2024-05-01T10:00:00.900-05:00")}));
+    harness.fake->on("GET", pulls_url("ann/b", 2), page({pull("b-same-2", "2024-05-01T10:00:00+00:00")}));
+    const std::vector<std::string> order = {"a-new", "b-mid", "a-old", "b-same-1", "b-same-2"};
+    for (const Json& modes : {Json{{"json", true}}, Json{{"json", true}, {"pretty", true}}}) {
+        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs(modes));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(titles_of(outcome.out), order);
+    }
+    const Outcome simple = run_listing<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+    EXPECT_EQ(simple.out, "a-new\nb-mid\na-old\nb-same-1\nb-same-2\n");
+}
+
+TEST(ShowPullRequests, CreationTimeKey) {
+    const std::time_t base = PullRequests::_created_at_key("2024-05-01T10:20:13+08:00");
+    struct KeyCase {
+        std::string created_at;
+        long long seconds_after_base;
+    };
+    const std::vector<KeyCase> valid = {
+        {"2024-05-01T10:20:13.185+08:00", 0},  // gitcode's milliseconds
+        {"2024-05-01T10:20:13.5-03:30", 0},
+        {"2024-05-01T10:20:14+00:00", 1},  // the offset takes no part
+        {"2024-05-02T10:20:13+08:00", 86400},
+    };
+    for (const auto& c : valid)
+        EXPECT_EQ(PullRequests::_created_at_key(c.created_at) - base, c.seconds_after_base) << c.created_at;
+    for (const std::string bad : {"2024-05-01T10:20:13Z", "2024-05-01T10:20:13.185Z", "2024-05-01 10:20:13+08:00",
+                                  "2024-05-01T10:20:13.+08:00", "2024-02-30T10:20:13+08:00", "2024-05-01T10:20+08:00",
+                                  "24-05-01T10:20:13+08:00", "2024-05-01T10:20:13.1x+08:00", ""})
+        EXPECT_THROW(PullRequests::_created_at_key(bad), std::runtime_error) << bad;
+}
+
+TEST(ShowPullRequests, RowsShowStateMergeableAndBranches) {
+    Json deleted_head = pull("deleted", "2024-01-03T00:00:00+08:00");
+    deleted_head["head"]["repo"] = nullptr;
+    deleted_head["head"]["label"] = nullptr;
+    deleted_head["mergeable"] = nullptr;
+    Json closed = pull("closed", "2024-01-02T00:00:00+08:00");
+    closed["state"] = "closed";
+    closed["mergeable"] = false;
+    closed["base"]["repo"] = Json::object();
+    Json merged = pull("merged", "2024-01-01T00:00:00+08:00");
+    merged["state"] = "merged";
+    Json locked = pull("locked", "2023-12-31T00:00:00+08:00");
+    locked["state"] = "locked";
+    struct ModeCase {
+        bool pretty;
+        std::string columns;
+        std::string out;
+    };
+    const std::vector<ModeCase> cases = {
+        {false, "",
+         "[open]: None: deleted: u/deleted: Has been deleted:None: src-kestrune/a:master\n"
+         "[closed]: False: closed: u/closed: ann/a:fix: Has been deleted:master\n"
+         "[merged]: True: merged: u/merged: ann/a:fix: src-kestrune/a:master\n"
+         "[locked]: True: locked: u/locked: ann/a:fix: src-kestrune/a:master\n"},
+        {true, "state,mergeable,head",
+         M + "state    mergeable head" + std::string(18, ' ') + X + "\n" +    //
+             GREEN + "[open]   " + X + "None      Has been deleted:None\n" +  //
+             RED + "[closed] " + X + "False     ann/a:fix\n" +                //
+             BLUE + "[merged] " + X + "True      ann/a:fix\n" +               //
+             GRAY + "[locked] " + X + "True      ann/a:fix\n"},
+    };
+    for (const auto& c : cases) {
+        ShowHarness harness;
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", pulls_url("ann/x"), page({locked, merged}));
+        harness.fake->on("GET", pulls_url("ann/x", 2), page({closed, deleted_head}));
+        harness.fake->on("GET", pulls_url("ann/x", 3), "[]");
+        const Outcome outcome = run_listing<PullRequests>(
+            harness, pr_kwargs({{"repo_name", "ann/x"}, {"pretty", c.pretty}, {"columns", c.columns}}));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+TEST(ShowPullRequests, BadItemsAreDiagnosticsWithNothingOnStandardOutput) {
+    struct BadCase {
+        std::string name;
+        std::string login_answer;
+        std::vector<Json> repos;
+        std::vector<Json> pulls;
+        bool json;
+        std::string fragment;
+    };
+    Json no_created = pull("p", "2024-01-01T00:00:00+08:00");
+    no_created.erase("created_at");
+    Json no_head = pull("p", "2024-01-01T00:00:00+08:00");
+    no_head.erase("head");
+    Json bad_mergeable = pull("p", "2024-01-01T00:00:00+08:00");
+    bad_mergeable["mergeable"] = "yes";
+    Json no_fork = repo("ann/a");
+    no_fork.erase("fork");
+    const std::vector<BadCase> cases = {
+        {"user without login", R"({"name": "Ann"})", {}, {}, true, "'login'"},
+        {"repository without fork", R"({"login": "ann"})", {no_fork}, {}, true, "'fork'"},
+        {"fork whose parent has no full_name",
+         R"({"login": "ann"})",
+         {fork_of("ann/a", Json{{"path", "a"}})},
+         {},
+         true,
+         "'full_name'"},
+        {"zone letter instead of an offset",
+         R"({"login": "ann"})",
+         {repo("ann/a")},
+         {pull("p", "2024-01-01T00:00:00Z")},
+         true,
+         "2024-01-01T00:00:00Z"},
+        {"no created_at, even in JSON mode",
+         R"({"login": "ann"})",
+         {repo("ann/a")},
+         {no_created},
+         true,
+         "'created_at'"},
+        {"no head", R"({"login": "ann"})", {repo("ann/a")}, {no_head}, false, "'head'"},
+        {"mergeable of another kind", R"({"login": "ann"})", {repo("ann/a")}, {bad_mergeable}, false, "mergeable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        harness.fake->on("GET", kUserUrl, c.login_answer);
+        harness.fake->on("GET", repos_url(1), page(c.repos));
+        harness.fake->on("GET", kApi + "/repos/ann/a/pulls", page(c.pulls));
+        harness.fake->on("GET", kApi + "/repos/src-kestrune/a/pulls", "[]");
+        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"json", c.json}}));
+        EXPECT_FALSE(outcome.custom);
+        EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The listing renderer: settings, column selection, the three output modes, display widths.
+
+#include <gtest/gtest.h>
+
+#include "constants/config.h"
+#include "show/base_show.h"
+#include "show/repos.h"
+#include "show_harness.h"
+
+using namespace show_test;
+
+namespace {
+
+const std::string G = GREEN, R = RED, M = MAGENTA, X = RESET;
+
+class Renderer : public BaseShow {
+public:
+    using BaseShow::_json_print;
+    using BaseShow::_pretty_print;
+    using BaseShow::_simple_print;
+    using BaseShow::BaseShow;
+};
+
+Json modes(bool pretty, bool json, const std::string& columns) {
+    return Json{{"pretty", pretty}, {"json", json}, {"columns", columns}};
+}
+
+const std::vector<std::string> kRepoTitles = {"state", "full_name", "url"};
+
+// The two repositories of the renderer's worked example.
+std::vector<DisplayRow> example_rows() {
+    return {{GREEN, {"[public]", "kestrune/alpha", "U1"}}, {RED, {"[private]", "kestrune/beta-tools", "U2"}}};
+}
+
+Outcome render(const Json& kwargs, const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
+    ShowHarness harness;
+    return capture([&] {
+        Renderer renderer(kwargs, harness.ctx);
+        kwarg_flag(kwargs, "pretty") ? renderer._pretty_print(rows, titles) : renderer._simple_print(rows, titles);
+    });
+}
+
+struct RenderCase {
+    std::string name;
+    bool pretty;
+    std::string columns;
+    std::vector<DisplayRow> rows;
+    std::vector<std::string> titles;
+    std::string out;
+};
+
+TEST(ListingRenderer, WritesRowsByteForByte) {
+    const std::vector<RenderCase> cases = {
+        {"simple: cells joined by colon and blank, no titles, no colours", false, "", example_rows(), kRepoTitles,
+         "[public]: kestrune/alpha: U1\n[private]: kestrune/beta-tools: U2\n"},
+        {"pretty: widest entry plus one, the last column unpadded", true, "", example_rows(), kRepoTitles,
+         M + "state     full_name           url" + X + "\n" +     //
+             G + "[public]  " + X + "kestrune/alpha      U1\n" +  //
+             R + "[private] " + X + "kestrune/beta-tools U2\n"},
+        {"pretty: chosen columns in title order, widths of the full table", true, "full_name,state", example_rows(),
+         kRepoTitles,
+         M + "state     full_name           " + X + "\n" +  //
+             G + "[public]  " + X + "kestrune/alpha\n" +    //
+             R + "[private] " + X + "kestrune/beta-tools\n"},
+        {"simple: unknown names ignored, repeats and blanks dropped", false, " url , state,bogus,url", example_rows(),
+         kRepoTitles, "[public]: U1\n[private]: U2\n"},
+        {"pretty: without the state column no escape in data lines", true, "url", example_rows(), kRepoTitles,
+         M + "url" + X + "\nU1\nU2\n"},
+        {"simple: empty or null last cell leaves a bare colon; empty middle cell two separators",
+         false,
+         "",
+         {{GREEN, {"[a]", "", "x"}}, {GREEN, {"[b]", "y", nullptr}}, {GREEN, {"[c]", "y", ""}}},
+         kRepoTitles,
+         "[a]: : x\n[b]: y:\n[c]: y:\n"},
+        {"pretty: null padded like an empty cell, trailing blanks trimmed only at the line end",
+         true,
+         "",
+         {{GREEN, {"[a]", nullptr, "u"}}, {RED, {"[b]", "", nullptr}}},
+         kRepoTitles,
+         M + "state full_name url" + X + "\n" + G + "[a]   " + X + "          u\n" + R + "[b]   " + X + "\n"},
+        {"pretty: last column wider than its title pads the title line",
+         true,
+         "",
+         {{GREEN, {"[a]", "n", "https://u"}}},
+         kRepoTitles,
+         M + "state full_name url      " + X + "\n" + G + "[a]   " + X + "n         https://u\n"},
+        {"pretty: four wide characters are 8 wide, 3 blanks under human_name",
+         true,
+         "",
+         {{GREEN, {"[a]", "\u4e2d\u6587\u540d\u5b57", "x"}}},
+         {"state", "human_name", "url"},
+         M + "state human_name url" + X + "\n" + G + "[a]   " + X + "\u4e2d\u6587\u540d\u5b57   x\n"},
+        {"simple: no rows is one line feed", false, "", {}, kRepoTitles, "\n"},
+        {"pretty: no rows is the title line alone", true, "", {}, kRepoTitles, M + "state full_name url" + X + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = render(modes(c.pretty, false, c.columns), c.rows, c.titles);
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+TEST(ListingRenderer, JsonModeWritesCompactOrIndentedTextAndIgnoresColumns) {
+    struct JsonCase {
+        bool pretty;
+        Json value;
+        std::string out;
+    };
+    const Json repo{{"full_name", "kestrune/\u00e9"}, {"public", true}};
+    const std::vector<JsonCase> cases = {
+        {false, Json::array(), "[]"},
+        {true, Json::array(), "[]\n"},
+        {false, Json::array({repo}), R"([{"full_name": "kestrune/\u00e9", "public": true}])"},
+        {true, Json::array({repo}), "[\n  {\n    \"full_name\": \"kestrune/\\u00e9\",\n    \"public\": true\n  }\n]\n"},
+    };
+    for (const auto& c : cases) {
+        ShowHarness harness;
+        const Outcome outcome =
+            capture([&] { Renderer(modes(c.pretty, true, "bogus"), harness.ctx)._json_print(c.value); });
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+TEST(ListingRenderer, ColumnsNamingNoTitleFailInBothTableModesEvenWithoutRows) {
+    for (const bool pretty : {false, true})
+        for (const auto& rows : {example_rows(), std::vector<DisplayRow>{}}) {
+            const Outcome outcome = render(modes(pretty, false, " bogus, ,other,bogus "), rows, kRepoTitles);
+            EXPECT_TRUE(outcome.custom);
+            EXPECT_EQ(outcome.failure, "columns \"bogus,other\" not exists");
+            EXPECT_EQ(outcome.out, "");
+        }
+}
+
+TEST(ListingRenderer, CellThatIsNeitherTextNorNullIsADiagnostic) {
+    for (const bool pretty : {false, true}) {
+        const Outcome outcome = render(modes(pretty, false, ""), {{GREEN, {"[a]", 42, "u"}}}, kRepoTitles);
+        EXPECT_FALSE(outcome.custom);
+        EXPECT_NE(outcome.failure.find("neither text nor null"), std::string::npos) << outcome.failure;
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST(ListingRenderer, ColumnListParser) {
+    struct ParseCase {
+        std::string value;
+        std::vector<std::string> names;
+    };
+    const std::vector<ParseCase> cases = {
+        {"", {}},
+        {" , ,, ", {}},
+        {" title , ,number, title ", {"title", "number"}},
+        {"Title,title", {"Title", "title"}},
+        {"\tstate\u3000,url", {"state", "url"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BaseShow::_parse_columns(c.value), c.names) << c.value;
+}
+
+TEST(ListingRenderer, DisplayWidthCountsOnlyTheCommonCjkBlockDouble) {
+    struct WidthCase {
+        Json text;
+        long long width;
+    };
+    const std::vector<WidthCase> cases = {
+        {nullptr, 0},  {"", 0},       {"abc", 3},    {"\u4e00", 2}, {"\u9fa5", 2},        {"\u9fa6", 1},
+        {"\u3400", 1}, {"\uff0c", 1}, {"\u304b", 1}, {"\ud55c", 1}, {"a\u4e2d\u6587", 5}, {"\U0001F600", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BaseShow::_count_str_len(c.text), c.width) << c.text.dump();
+}
+
+TEST(ListingSettings, FirstMissingSettingInReadingOrderIsReported) {
+    struct MissingCase {
+        std::vector<std::vector<std::string>> removed;  // key paths taken out of the profile
+        bool without_token;
+        std::string message;
+    };
+    const std::vector<MissingCase> cases = {
+        {{{"api_url"}, {"per_page"}}, false, "read config failed: 'api_url'"},
+        {{{"html_url"}, {"requests", "per_page"}}, true, "read config failed: 'html_url'"},
+        {{{"requests", "per_page"}}, true, "read config failed: 'per_page'"},
+        {{}, true, "read config failed: 'token'"},
+    };
+    for (const auto& c : cases) {
+        Json profile = listing_profile();
+        for (const auto& path : c.removed) path.size() == 1 ? profile.erase(path[0]) : profile[path[0]].erase(path[1]);
+        Json user = listing_user();
+        if (c.without_token) user.erase("token");
+        ShowHarness harness(user, profile);
+        const Outcome outcome = capture([&] { Renderer(modes(false, false, ""), harness.ctx); });
+        EXPECT_TRUE(outcome.custom);
+        EXPECT_EQ(outcome.failure, c.message);
+        EXPECT_TRUE(harness.fake->sent.empty());
+    }
+}
+
+}  // namespace

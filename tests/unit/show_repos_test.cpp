@@ -1,0 +1,149 @@
+// `vantle show repo`: the page loop over an organisation's repositories and its three output modes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "constants/config.h"
+#include "show/repos.h"
+#include "show_harness.h"
+
+using namespace show_test;
+
+namespace {
+
+const std::string G = GREEN, R = RED, M = MAGENTA, X = RESET;
+
+Json repos_kwargs(const std::string& owner, bool pretty = false, bool json = false, const std::string& columns = "") {
+    return Json{{"owner", owner}, {"pretty", pretty}, {"columns", columns}, {"json", json}};
+}
+
+std::string page_url(const std::string& owner, int page, const std::string& token = kToken) {
+    return kApi + "/orgs/" + owner + "/repos?access_token=" + token + "&page=" + std::to_string(page) + "&per_page=2";
+}
+
+Json repo(const std::string& name, const Json& is_public) {
+    return Json{{"id", 1},
+                {"full_name", "kestrune/" + name},
+                {"public", is_public},
+                {"html_url", "https://web.test/kestrune/" + name}};
+}
+
+TEST(ShowRepos, PagesUntilAShortPage) {
+    struct PagingCase {
+        std::string owner;
+        std::vector<std::vector<Json>> pages;
+        size_t rows;
+    };
+    const std::vector<PagingCase> cases = {
+        {KESTRUNE, {{}}, 0},
+        {KESTRUNE, {{repo("a", true)}}, 1},
+        {SRC_KESTRUNE, {{repo("a", true), repo("b", true)}, {}}, 2},
+        {KESTRUNE, {{repo("a", true), repo("b", true)}, {repo("c", true), repo("d", true)}, {repo("e", true)}}, 5},
+    };
+    for (const auto& c : cases) {
+        ShowHarness harness;
+        std::vector<std::string> want;
+        for (size_t n = 0; n < c.pages.size(); ++n) {
+            want.push_back(page_url(c.owner, static_cast<int>(n + 1)));
+            harness.fake->on("GET", want.back(), page(c.pages[n]));
+        }
+        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(c.owner));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(harness.urls(), want);
+        EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'),
+                  static_cast<long>(std::max<size_t>(c.rows, 1)));
+    }
+}
+
+TEST(ShowRepos, PrintsEachMode) {
+    const Json alpha = repo("alpha", true);
+    const Json beta = repo("beta-tools", nullptr);
+    const std::string alpha_json =
+        R"({"id": 1, "full_name": "kestrune/alpha", "public": true, "html_url": "https://web.test/kestrune/alpha"})";
+    const std::string beta_json =
+        R"({"id": 1, "full_name": "kestrune/beta-tools", "public": null, "html_url": "https://web.test/kestrune/beta-tools"})";
+    struct ModeCase {
+        std::string name;
+        bool pretty, json;
+        std::string columns;
+        std::string out;
+    };
+    const std::vector<ModeCase> cases = {
+        {"simple", false, false, "",
+         "[public]: kestrune/alpha: https://web.test/kestrune/alpha\n"
+         "[private]: kestrune/beta-tools: https://web.test/kestrune/beta-tools\n"},
+        {"pretty, public null is private and red", true, false, "",
+         M + "state     full_name           url" + std::string(33, ' ') + X + "\n" +           //
+             G + "[public]  " + X + "kestrune/alpha      https://web.test/kestrune/alpha\n" +  //
+             R + "[private] " + X + "kestrune/beta-tools https://web.test/kestrune/beta-tools\n"},
+        {"simple with columns", false, false, "url",
+         "https://web.test/kestrune/alpha\nhttps://web.test/kestrune/beta-tools\n"},
+        {"json: every field in the order received, columns ignored", false, true, "bogus",
+         "[" + alpha_json + ", " + beta_json + "]"},
+        {"json with pretty: indented and a final line feed", true, true, "",
+         "[\n  {\n    \"id\": 1,\n    \"full_name\": \"kestrune/alpha\",\n    \"public\": true,\n"
+         "    \"html_url\": \"https://web.test/kestrune/alpha\"\n  },\n  {\n    \"id\": 1,\n"
+         "    \"full_name\": \"kestrune/beta-tools\",\n    \"public\": null,\n"
+         "    \"html_url\": \"https://web.test/kestrune/beta-tools\"\n  }\n]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        harness.fake->on("GET", page_url(KESTRUNE, 1), page({alpha, beta}));
+        harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
+        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json, c.columns));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
+    struct FailureCase {
+        std::string name;
+        std::string page1;
+        bool json;
+        bool custom;
+        std::string failure;  // exact for program messages, a fragment for diagnostics
+    };
+    const std::vector<FailureCase> cases = {
+        {"missing html_url", R"([{"public": true, "full_name": "kestrune/a"}])", false, false, "'html_url'"},
+        {"missing public", R"([{"full_name": "kestrune/a", "html_url": "u"}])", false, false, "'public'"},
+        {"full_name of another kind", R"([{"public": true, "full_name": 7, "html_url": "u"}])", false, false,
+         "neither text nor null"},
+        {"page is not a list", R"({"message": "moved"})", true, false,
+         "the answer of " + page_url(KESTRUNE, 1, "***") + " is not a list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowHarness harness;
+        harness.fake->on("GET", page_url(KESTRUNE, 1), c.page1);
+        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE, false, c.json));
+        EXPECT_EQ(outcome.custom, c.custom);
+        EXPECT_NE(outcome.failure.find(c.failure), std::string::npos) << outcome.failure;
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST(ShowRepos, RefusedPageOrMissingTemplateIsTheProgramsMessage) {
+    {
+        ShowHarness harness;
+        harness.fake->on("GET", page_url(KESTRUNE, 1), page({repo("a", true), repo("b", true)}));
+        harness.fake->on("GET", page_url(KESTRUNE, 2), std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
+        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE));
+        EXPECT_TRUE(outcome.custom);
+        EXPECT_EQ(outcome.failure,
+                  "request " + page_url(KESTRUNE, 2, "***") + " failed: status code: 404: reason: Not Found");
+        EXPECT_EQ(outcome.out, "");
+    }
+    {
+        Json profile = listing_profile();
+        profile["api"].erase("orgs_repos");
+        ShowHarness harness(listing_user(), profile);
+        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE));
+        EXPECT_EQ(outcome.failure, "read config failed: 'orgs_repos'");
+        EXPECT_TRUE(harness.fake->sent.empty());
+    }
+}
+
+}  // namespace

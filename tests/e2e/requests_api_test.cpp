@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fake_service.h"
@@ -35,18 +36,20 @@ std::vector<CannedResponse> answers(const std::vector<int>& statuses, const std:
     return out;
 }
 
-RequestsApi make_api(const Json& headers = kJsonContentType, double timeout = 5, int retry_times = 3) {
-    Json profile = {{"headers", headers}, {"requests", {{"retry_times", retry_times}, {"per_page", 3}, {"timeout", timeout}}}};
+RequestsApi make_api(const Json& headers = kJsonContentType, double timeout = 5) {
+    const Json profile = {{"headers", headers}, {"requests", {{"retry_times", 3}, {"per_page", 3}, {"timeout", timeout}}}};
     return RequestsApi(ReadConfYaml("/nonexistent/profile.yaml", profile), make_curl_transport());
 }
 
-// The message of the exception `call` throws; fails the test when the type is wrong.
+// The message of the exception `call` throws (the bare message for the layer's own failure);
+// fails the test when there is none or it is of another type.
 template <typename Error>
 std::string failure_of(const std::function<void()>& call) {
     try {
         call();
     } catch (const Error& error) {
-        return error.what();
+        if constexpr (std::is_same_v<Error, BaseCustomException>) return error.message;
+        else return error.what();
     } catch (const std::exception& other) {
         ADD_FAILURE() << "unexpected exception: " << other.what();
         return "";
@@ -55,18 +58,7 @@ std::string failure_of(const std::function<void()>& call) {
     return "";
 }
 
-std::string custom_failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const BaseCustomException& error) {
-        return error.message;
-    } catch (const std::exception& other) {
-        ADD_FAILURE() << "not the layer's own failure: " << other.what();
-        return "";
-    }
-    ADD_FAILURE() << "no exception";
-    return "";
-}
+std::string custom_failure(const std::function<void()>& call) { return failure_of<BaseCustomException>(call); }
 
 Fields lower_sorted(Fields fields) {
     for (auto& field : fields)
@@ -309,7 +301,6 @@ TEST_F(RequestsApiTest, EncodesOnlyBytesThatCannotStandInAnAddress) {
         {"/user/issues?since=2024-05-01T10:20:30+08:00&x=%2B", "/user/issues?since=2024-05-01T10:20:30+08:00&x=%2B"},
         {"/repos/ann/./a/../b?t=é\t|", "/repos/ann/./a/../b?t=%C3%A9%09|"},
     };
-    service.on("GET", "/", "[]");
     RequestsApi api = make_api();
     for (const auto& [address, expected] : cases) {
         SCOPED_TRACE(address);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The installed layout works from anywhere, also when the program is reached through a link.
+set -euo pipefail
+build_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+for path in bin/vantle share/vantle/gitee-conf.yaml share/vantle/gitcode-conf.yaml; do
+  [ -e "$work/prefix/$path" ] || { echo "missing $path"; exit 1; }
+done
+
+mkdir -p "$work/home" "$work/elsewhere"
+ln -s "$work/prefix/bin/vantle" "$work/elsewhere/v"
+cd /
+for program in "$work/prefix/bin/vantle" "$work/elsewhere/v"; do
+  version=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" -v)
+  expected=$(sed -n 's/^version: "\(.*\)"$/\1/p' "$work/prefix/share/vantle/gitcode-conf.yaml")
+  [ "$version" = "$expected" ] || { echo "$program -v printed '$version', expected '$expected'"; exit 1; }
+done
+echo "1 passed, 0 failed"

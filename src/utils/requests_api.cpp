@@ -1,5 +1,7 @@
 #include "utils/requests_api.h"
 
+#include <cctype>
+
 #include "utils/common.h"
 #include "utils/exception.h"
 

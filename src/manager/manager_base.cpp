@@ -4,25 +4,7 @@
 #include "utils/address.h"
 #include "utils/common.h"
 
-namespace {
-
-std::string stored_api_type(const ReadConfYaml& user_conf) {
-    const Json value = user_conf.get("api_type", "", "", false);
-    return value.is_string() ? value.get<std::string>() : "";
-}
-
-}  // namespace
-
-// The order of the reads decides which missing key is reported.
-ManagerBase::ManagerBase(const Json& options, Context& ctx) : ctx_(ctx), options_(options) {
-    api_url = conf_text(ctx_.conf.get("api_url"), "api_url");
-    html_url = ctx_.conf.get("html_url");
-    headers = ctx_.conf.get("headers");
-    times = conf_int(ctx_.conf.get("requests", "retry_times"), "retry_times");
-    per_page = conf_int(ctx_.conf.get("requests", "per_page"), "per_page");
-    auth = conf_text(ctx_.user_conf.get("token"), "token");
-    api_type = stored_api_type(ctx_.user_conf);
-}
+ManagerBase::ManagerBase(const Json& options, Context& ctx) : CommandSettings(ctx), ctx_(ctx), options_(options) {}
 
 void ManagerBase::_show_result(const std::string& result) const {
     const Json show = _option("show");

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "context.h"
+#include "utils/command_settings.h"
 #include "utils/json_text.h"
 
 // Common frame of the management commands: the named-option map, settings, token, result output.
-class ManagerBase {
+class ManagerBase : protected CommandSettings {
 public:
     // options: every option of the subcommand under its destination (null when not given).
     ManagerBase(const Json& options, Context& ctx);
@@ -30,11 +31,4 @@ protected:
 
     Context& ctx_;
     Json options_;
-    std::string api_url;
-    Json html_url;
-    Json headers;
-    long long times = 0;
-    long long per_page = 0;
-    std::string auth;
-    std::string api_type;
 };

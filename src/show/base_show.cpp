@@ -106,19 +106,10 @@ std::string kwarg_text(const Json& kwargs, const char* name) {
     return address_value(kwargs.contains(name) ? kwargs.at(name) : Json());
 }
 
-BaseShow::BaseShow(const Json& kwargs, Context& ctx) : ctx_(ctx) {
-    pretty = kwarg_flag(kwargs, "pretty");
-    json = kwarg_flag(kwargs, "json");
-    const ReadConfYaml& conf = ctx.conf;
-    api_url = conf_text(conf.get("api_url"), "api_url");
-    html_url = conf.get("html_url");
-    headers = conf.get("headers");
-    times = conf_int(conf.get("requests", "retry_times"), "retry_times");
-    per_page = conf_int(conf.get("requests", "per_page"), "per_page");
+BaseShow::BaseShow(const Json& kwargs, Context& ctx)
+    : CommandSettings(ctx), ctx_(ctx), pretty(kwarg_flag(kwargs, "pretty")),
+      json(kwarg_flag(kwargs, "json")) {
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
-    auth = conf_text(ctx.user_conf.get("token"), "token");
-    const Json type = ctx.user_conf.get("api_type", "", "", false);
-    api_type = type.is_string() ? type.get<std::string>() : "";
     const Json value = kwargs.contains("columns") ? kwargs.at("columns") : Json("");
     if (!value.is_string()) throw std::runtime_error("the columns value must be text");
     columns = _parse_columns(value.get_ref<const std::string&>());

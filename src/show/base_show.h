@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "context.h"
+#include "utils/command_settings.h"
 #include "utils/json_text.h"
 
 // A display row: the colour escape, then one cell per title (text or null; null prints empty).
@@ -14,7 +15,7 @@ struct DisplayRow {
 };
 
 // Common base of the listing commands: settings, the current user, data requests, output modes.
-class BaseShow {
+class BaseShow : protected CommandSettings {
 public:
     // kwargs: the named values of the parsed options (uses pretty, json and columns).
     BaseShow(const Json& kwargs, Context& ctx);
@@ -51,16 +52,19 @@ protected:
     void _simple_print(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) const;
     void _json_print(const Json& value) const;
 
+    // The listing's output in the chosen mode: the items as JSON, or one display row per item.
+    template <typename MakeRow>
+    void _show_items(const Json& items, const std::vector<std::string>& titles, MakeRow make_row) const {
+        if (json) return _json_print(items);
+        std::vector<DisplayRow> rows;
+        rows.reserve(items.size());
+        for (const Json& item : items) rows.push_back(make_row(item));
+        pretty ? _pretty_print(rows, titles) : _simple_print(rows, titles);
+    }
+
     Context& ctx_;
     bool pretty = false;
     bool json = false;
-    std::string api_url;
-    Json html_url;
-    Json headers;
-    long long times = 0;
-    long long per_page = 0;
-    std::string auth;
-    std::string api_type;
     std::vector<std::string> columns;
 
 private:

@@ -96,14 +96,9 @@ bool Issues::_is_kestrune_issue(const Json& issue, const std::string& login) con
 }
 
 void Issues::_show_issues(const Json& issues) const {
-    if (json) return _json_print(issues);
-    std::vector<DisplayRow> rows;
-    rows.reserve(issues.size());
-    for (const Json& issue : issues) {
-        const Json& state_value = _field(issue, "state");
-        rows.push_back({state_colour(state_value),
-                        {_state_cell(issue), number_cell(_field(issue, "number")), _field(issue, "title"),
-                         _field(_field(issue, "user"), "login"), _field(issue, "html_url")}});
-    }
-    pretty ? _pretty_print(rows, kTitles) : _simple_print(rows, kTitles);
+    _show_items(issues, kTitles, [](const Json& issue) -> DisplayRow {
+        return {state_colour(_field(issue, "state")),
+                {_state_cell(issue), number_cell(_field(issue, "number")), _field(issue, "title"),
+                 _field(_field(issue, "user"), "login"), _field(issue, "html_url")}};
+    });
 }

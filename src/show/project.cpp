@@ -42,14 +42,10 @@ Json Project::_get_my_project() const {
 }
 
 void Project::_show_project(const Json& repos) const {
-    if (json) return _json_print(repos);
-    std::vector<DisplayRow> rows;
-    rows.reserve(repos.size());
-    for (const Json& repo : repos) {
+    _show_items(repos, kTitles, [](const Json& repo) -> DisplayRow {
         const bool is_public = _field(repo, "public") == true;
-        rows.push_back({is_public ? GREEN : RED,
-                        {is_public ? "[public]" : "[private]", _field(repo, "human_name"), _field(repo, "full_name"),
-                         url_cell(repo)}});
-    }
-    pretty ? _pretty_print(rows, kTitles) : _simple_print(rows, kTitles);
+        return {is_public ? GREEN : RED,
+                {is_public ? "[public]" : "[private]", _field(repo, "human_name"), _field(repo, "full_name"),
+                 url_cell(repo)}};
+    });
 }

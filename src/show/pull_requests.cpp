@@ -210,15 +210,9 @@ Json PullRequests::_sort_pr(Json pulls) {
 }
 
 void PullRequests::_show_pr(const Json& pulls) const {
-    if (json) return _json_print(pulls);
-    std::vector<DisplayRow> rows;
-    rows.reserve(pulls.size());
-    for (const Json& pull : pulls) {
-        const Json& state_value = _field(pull, "state");
-        rows.push_back(
-            {state_colour(state_value),
-             {_state_cell(pull), mergeable_text(_field(pull, "mergeable")), _field(pull, "title"),
-              _field(pull, "html_url"), branch_text(_field(pull, "head")), branch_text(_field(pull, "base"))}});
-    }
-    pretty ? _pretty_print(rows, kTitles) : _simple_print(rows, kTitles);
+    _show_items(pulls, kTitles, [](const Json& pull) -> DisplayRow {
+        return {state_colour(_field(pull, "state")),
+                {_state_cell(pull), mergeable_text(_field(pull, "mergeable")), _field(pull, "title"),
+                 _field(pull, "html_url"), branch_text(_field(pull, "head")), branch_text(_field(pull, "base"))}};
+    });
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed layout works from anywhere, also when the program is reached through a link.
+# The installed layout and the build tree work from anywhere, also through a link.
 set -euo pipefail
 build_dir=$1
 work=$(mktemp -d)
@@ -13,7 +13,7 @@ done
 mkdir -p "$work/home" "$work/elsewhere"
 ln -s "$work/prefix/bin/vantle" "$work/elsewhere/v"
 cd /
-for program in "$work/prefix/bin/vantle" "$work/elsewhere/v"; do
+for program in "$work/prefix/bin/vantle" "$work/elsewhere/v" "$build_dir/bin/vantle"; do
   version=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" -v)
   expected=$(sed -n 's/^version: "\(.*\)"$/\1/p' "$work/prefix/share/vantle/gitcode-conf.yaml")
   [ "$version" = "$expected" ] || { echo "$program -v printed '$version', expected '$expected'"; exit 1; }

@@ -1,22 +1,57 @@
+// Calls go through pointers from dlopen, so the compile-time type-check macros must stay off.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include "utils/requests_api.h"
 
 namespace {
 
-// libcurl (and with it the TLS library) is set up on the first request only, so that a command
-// that sends nothing never pays for it.
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
-    });
+// libcurl, and with it the TLS library and some thirty other shared libraries, is loaded on the
+// first request only: a command that sends nothing starts without paying for it.
+struct CurlApi {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL*);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+
+template <typename Function>
+void bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr) throw TransportError(std::string("libcurl lacks ") + name);
+}
+
+CurlApi load_curl() {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw TransportError(std::string("cannot load libcurl: ") + dlerror());
+    CurlApi api{};
+    bind(library, "curl_global_init", api.global_init);
+    bind(library, "curl_easy_init", api.easy_init);
+    bind(library, "curl_easy_cleanup", api.easy_cleanup);
+    bind(library, "curl_easy_setopt", api.easy_setopt);
+    bind(library, "curl_easy_perform", api.easy_perform);
+    bind(library, "curl_easy_getinfo", api.easy_getinfo);
+    bind(library, "curl_easy_strerror", api.easy_strerror);
+    bind(library, "curl_slist_append", api.slist_append);
+    bind(library, "curl_slist_free_all", api.slist_free_all);
+    if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
+    return api;
+}
+
+const CurlApi& curl() {
+    static const CurlApi api = load_curl();
+    return api;
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -61,17 +96,17 @@ std::string scrub_tokens(std::string text, const std::string& address) {
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
 void append_header(HeaderList& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    curl_slist* grown = curl().slist_append(list.get(), line.c_str());
     if (grown == nullptr) throw TransportError("out of memory while building the request headers");
     list.release();
     list.reset(grown);
@@ -106,67 +141,66 @@ size_t collect_reason(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void set_method_and_body(CURL* curl, const HttpRequest& request) {
+void set_method_and_body(CURL* handle, const HttpRequest& request) {
     if (!request.has_body) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        if (request.method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        if (request.method != "GET") curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         return;
     }
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-    if (request.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+    if (request.method != "POST") curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
 // Connecting may take `timeout` seconds; afterwards a transfer that stays silent that long ends.
-void set_timeout(CURL* curl, double timeout) {
+void set_timeout(CURL* handle, double timeout) {
     if (!(timeout > 0)) return;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
+    curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
+    curl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
 }
 
-void set_connection(CURL* curl) {
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+void set_connection(CURL* handle) {
+    curl().easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(handle, CURLOPT_MAXREDIRS, 30L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // The path goes out as built: no removal of "." and ".." segments.
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl().easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
 }
 
 class CurlTransport : public HttpTransport {
 public:
     HttpResponse send(const HttpRequest& request) override {
-        init_curl_once();
-        Easy curl(curl_easy_init());
-        if (!curl) throw TransportError("libcurl cannot create a request handle");
+        Easy handle(curl().easy_init());
+        if (!handle) throw TransportError("libcurl cannot create a request handle");
         const std::string url = encode_unsafe_bytes(request.url);
         const HeaderList headers = build_headers(request);
         HttpResponse response;
         char error[CURL_ERROR_SIZE] = "";
 
-        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-        set_method_and_body(curl.get(), request);
-        set_timeout(curl.get(), request.timeout);
-        set_connection(curl.get());
-        curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect_body);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
-        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, collect_reason);
-        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response.reason);
+        curl().easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+        curl().easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
+        set_method_and_body(handle.get(), request);
+        set_timeout(handle.get(), request.timeout);
+        set_connection(handle.get());
+        curl().easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error);
+        curl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect_body);
+        curl().easy_setopt(handle.get(), CURLOPT_WRITEDATA, &response.body);
+        curl().easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, collect_reason);
+        curl().easy_setopt(handle.get(), CURLOPT_HEADERDATA, &response.reason);
 
-        const CURLcode code = curl_easy_perform(curl.get());
+        const CURLcode code = curl().easy_perform(handle.get());
         if (code != CURLE_OK) {
-            const std::string text = error[0] != '\0' ? error : curl_easy_strerror(code);
+            const std::string text = error[0] != '\0' ? error : curl().easy_strerror(code);
             throw TransportError(request.method + " " + mask_address(request.url) + ": " +
                                  scrub_tokens(text, request.url));
         }
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+        curl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &response.status);
         return response;
     }
 };

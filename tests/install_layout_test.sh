@@ -10,6 +10,9 @@ for path in bin/vantle share/vantle/gitee-conf.yaml share/vantle/gitcode-conf.ya
   [ -e "$work/prefix/$path" ] || { echo "missing $path"; exit 1; }
 done
 
+# libcurl and the TLS stack are loaded on the first request, never at start-up.
+if ldd "$work/prefix/bin/vantle" | grep -q libcurl; then echo "bin/vantle links libcurl at start-up"; exit 1; fi
+
 mkdir -p "$work/home" "$work/elsewhere"
 ln -s "$work/prefix/bin/vantle" "$work/elsewhere/v"
 cd /

@@ -6,72 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "e2e_cases.h"
 #include "fake_service.h"
 #include "sandbox.h"
 
 namespace {
 
-const std::string kToken = "0123456789abcdef0123456789abcdef";
-const std::string kQuery = "?access_token=" + kToken;
-
-struct Answer {
-    std::string method;
-    std::string path;  // matches any query
-    int status;
-    std::string body;
-};
-
-struct Received {
-    std::string method;
-    std::string target;
-    std::string body;
-};
-
-struct ManagerCase {
-    const char* name;
-    std::string api_type;  // "" = none stored
-    std::vector<Answer> answers;
-    std::vector<std::string> args;
-    std::vector<Received> received;  // exactly what the service must get, in order
-    std::string out;
-    std::string err;  // "{port}" stands for the fake service's port
-    int status;
-};
-
-std::string with_port(std::string text, int port) {
-    const std::string mark = "{port}";
-    for (size_t pos = text.find(mark); pos != std::string::npos; pos = text.find(mark, pos))
-        text.replace(pos, mark.size(), std::to_string(port));
-    return text;
-}
-
-void run_case(const ManagerCase& c) {
-    SCOPED_TRACE(c.name);
-    FakeService service;
-    for (const auto& a : c.answers) service.on(a.method, a.path, a.body, a.status);
-    Sandbox box(service.base_url());
-    box.set_token(kToken, c.api_type);
-
-    const RunResult result = box.run(c.args);
-
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, with_port(c.err, service.port()));
-    const auto requests = service.requests();
-    ASSERT_EQ(requests.size(), c.received.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        EXPECT_EQ(requests[i].method, c.received[i].method);
-        EXPECT_EQ(requests[i].target, c.received[i].target);
-        EXPECT_EQ(requests[i].body, c.received[i].body);
-    }
-}
+using namespace e2e;
 
 TEST(ManagerE2E, Fork) {
     const std::string fork_answer = R"({"id":7,"full_name":"o/n","human_name":"o / n"})";
-    const std::vector<ManagerCase> cases = {
+    const std::vector<Case> cases = {
         {"gitee: token first in the body, options in fixed order, -show",
          "gitee",
-         {{"POST", "/repos/a/b/forks", 201, fork_answer}},
+         {{"POST", "/repos/a/b/forks", fork_answer, 201}},
          {"fork", "-path", "p", "-org", "o", "-user", "a", "-repo", "b", "-name", "n", "-show"},
          {{"POST", "/repos/a/b/forks",
            R"({"access_token": "0123456789abcdef0123456789abcdef", "name": "n", "path": "p", "organization": "o"})"}},
@@ -80,7 +28,7 @@ TEST(ManagerE2E, Fork) {
          0},
         {"gitcode: empty map, token in the query, nothing printed",
          "gitcode",
-         {{"POST", "/repos/a/b/forks", 201, fork_answer}},
+         {{"POST", "/repos/a/b/forks", fork_answer, 201}},
          {"fork", "-user", "a", "-repo", "b", "-name", ""},
          {{"POST", "/repos/a/b/forks" + kQuery, "{}"}},
          "",
@@ -90,22 +38,22 @@ TEST(ManagerE2E, Fork) {
          "gitcode",
          {},
          {"fork", "-user", "a", "-repo", "b", "-show"},
-         std::vector<Received>(3, {"POST", "/repos/a/b/forks" + kQuery, "{}"}),
+         std::vector<Request>(3, {"POST", "/repos/a/b/forks" + kQuery, "{}"}),
          "",
          "Abnormal exit, error: post http://127.0.0.1:{port}/repos/a/b/forks?access_token=*** failed: status code: "
          "404: reason: Not Found: text: {\"message\":\"Not Found\"}\n",
          1},
     };
-    for (const auto& c : cases) run_case(c);
+    run_cases(cases);
 }
 
 // The token travels in the body for both API types; close and open words differ by API type.
 TEST(ManagerE2E, Issue) {
     const std::string got = R"({"number":"I7","title":"修复","state":"open","assignee":null})";
-    const std::vector<ManagerCase> cases = {
+    const std::vector<Case> cases = {
         {"create on gitcode: non-ASCII escaped, body last",
          "gitcode",
-         {{"POST", "/repos/a/issues", 201, R"({"number":"8"})"}},
+         {{"POST", "/repos/a/issues", R"({"number":"8"})", 201}},
          {"issue", "-cmd", "create", "-user", "a", "-repo", "b", "-title", "修复 bug", "-body", "x", "-show"},
          {{"POST", "/repos/a/issues",
            R"({"access_token": "0123456789abcdef0123456789abcdef", "repo": "b", "title": "\u4fee\u590d bug", "body": "x"})"}},
@@ -114,7 +62,7 @@ TEST(ManagerE2E, Issue) {
          0},
         {"close on gitee",
          "gitee",
-         {{"PATCH", "/repos/a/issues/I7", 200, "{}"}},
+         {{"PATCH", "/repos/a/issues/I7", "{}", 200}},
          {"issue", "-cmd", "close", "-user", "a", "-repo", "b", "-number", "I7"},
          {{"PATCH", "/repos/a/issues/I7",
            R"({"access_token": "0123456789abcdef0123456789abcdef", "repo": "b", "title": null, "state": "closed"})"}},
@@ -123,7 +71,7 @@ TEST(ManagerE2E, Issue) {
          0},
         {"open on gitcode reopens",
          "gitcode",
-         {{"PATCH", "/repos/a/issues/7", 200, "{}"}},
+         {{"PATCH", "/repos/a/issues/7", "{}", 200}},
          {"issue", "-cmd", "open", "-user", "a", "-title", "t", "-number", "7", "-body", ""},
          {{"PATCH", "/repos/a/issues/7",
            R"({"access_token": "0123456789abcdef0123456789abcdef", "repo": null, "title": "t", "state": "reopen"})"}},
@@ -132,7 +80,7 @@ TEST(ManagerE2E, Issue) {
          0},
         {"get prints the answer as compact JSON",
          "gitee",
-         {{"GET", "/repos/a/b/issues/I7", 200, got}},
+         {{"GET", "/repos/a/b/issues/I7", got, 200}},
          {"issue", "-cmd", "get", "-user", "a", "-repo", "b", "-number", "I7", "-show"},
          {{"GET", "/repos/a/b/issues/I7" + kQuery, ""}},
          R"({"number": "I7", "title": "\u4fee\u590d", "state": "open", "assignee": null})"
@@ -143,13 +91,13 @@ TEST(ManagerE2E, Issue) {
          "gitcode",
          {},
          {"issue", "-cmd", "get", "-user", "a", "-repo", "b", "-number", "9", "-show"},
-         std::vector<Received>(3, {"GET", "/repos/a/b/issues/9" + kQuery, ""}),
+         std::vector<Request>(3, {"GET", "/repos/a/b/issues/9" + kQuery, ""}),
          "",
          "Abnormal exit, error: request http://127.0.0.1:{port}/repos/a/b/issues/9?access_token=*** failed: "
          "status code: 404: reason: Not Found\n",
          1},
     };
-    for (const auto& c : cases) run_case(c);
+    run_cases(cases);
 }
 
 TEST(ManagerE2E, Pull) {
@@ -160,10 +108,10 @@ TEST(ManagerE2E, Pull) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    const std::vector<ManagerCase> cases = {
+    const std::vector<Case> cases = {
         {"create on gitee: token after the fixed fields, body last",
          "gitee",
-         {{"POST", "/repos/a/b/pulls", 201, R"({"number":3})"}},
+         {{"POST", "/repos/a/b/pulls", R"({"number":3})", 201}},
          pull("create", {"-title", "t", "-head", "u:f", "-base", "master", "-body", "why"}),
          {{"POST", "/repos/a/b/pulls",
            R"({"title": "t", "head": "u:f", "base": "master", "access_token": "0123456789abcdef0123456789abcdef", "body": "why"})"}},
@@ -172,7 +120,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"create on gitcode: token in the query, no -head",
          "gitcode",
-         {{"POST", "/repos/a/b/pulls", 201, R"({"number":3})"}},
+         {{"POST", "/repos/a/b/pulls", R"({"number":3})", 201}},
          pull("create", {"-title", "t", "-base", "master"}),
          {{"POST", "/repos/a/b/pulls" + kQuery, R"({"title": "t", "head": null, "base": "master"})"}},
          "",
@@ -180,7 +128,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"update sends the empty body as it is",
          "gitcode",
-         {{"PATCH", "/repos/a/b/pulls/3", 200, "{}"}},
+         {{"PATCH", "/repos/a/b/pulls/3", "{}", 200}},
          pull("update", {"-body", "", "-title", "ignored"}),
          {{"PATCH", "/repos/a/b/pulls/3" + kQuery, R"({"body": ""})"}},
          "",
@@ -188,7 +136,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"close says closed on gitcode too",
          "gitcode",
-         {{"PATCH", "/repos/a/b/pulls/3", 200, "{}"}},
+         {{"PATCH", "/repos/a/b/pulls/3", "{}", 200}},
          pull("close"),
          {{"PATCH", "/repos/a/b/pulls/3" + kQuery, R"({"state": "closed"})"}},
          "",
@@ -196,7 +144,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"review pass answered without a body prints an empty line",
          "gitcode",
-         {{"POST", "/repos/a/b/pulls/3/review", 204, ""}},
+         {{"POST", "/repos/a/b/pulls/3/review", "", 204}},
          pull("review", {"-state", "pass", "-show"}),
          {{"POST", "/repos/a/b/pulls/3/review" + kQuery, R"({"force": "true"})"}},
          "\n",
@@ -204,7 +152,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"test reset on gitee",
          "gitee",
-         {{"PATCH", "/repos/a/b/pulls/3/testers", 204, ""}},
+         {{"PATCH", "/repos/a/b/pulls/3/testers", "", 204}},
          pull("test", {"-state", "reset"}),
          {{"PATCH", "/repos/a/b/pulls/3/testers",
            R"({"reset_all": "true", "access_token": "0123456789abcdef0123456789abcdef"})"}},
@@ -213,7 +161,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"merge is a PUT",
          "gitee",
-         {{"PUT", "/repos/a/b/pulls/3/merge", 200, R"({"sha":"1f2e","merged":true,"message":"ok"})"}},
+         {{"PUT", "/repos/a/b/pulls/3/merge", R"({"sha":"1f2e","merged":true,"message":"ok"})", 200}},
          pull("merge", {"-show"}),
          {{"PUT", "/repos/a/b/pulls/3/merge",
            R"({"merge_method": "merge", "access_token": "0123456789abcdef0123456789abcdef"})"}},
@@ -222,7 +170,7 @@ TEST(ManagerE2E, Pull) {
          0},
         {"get on gitee: token in the query",
          "gitee",
-         {{"GET", "/repos/a/b/pulls/3", 200, R"({"number":3,"title":"über","mergeable":null})"}},
+         {{"GET", "/repos/a/b/pulls/3", R"({"number":3,"title":"über","mergeable":null})", 200}},
          pull("get", {"-show"}),
          {{"GET", "/repos/a/b/pulls/3" + kQuery, ""}},
          "{\"number\": 3, \"title\": \"\\u00fcber\", \"mergeable\": null}\n",
@@ -245,7 +193,7 @@ TEST(ManagerE2E, Pull) {
          "Abnormal exit, error: bad test state: PASS\n",
          1},
     };
-    for (const auto& c : cases) run_case(c);
+    run_cases(cases);
 }
 
 TEST(ManagerE2E, NoStoredTokenSendsNothing) {

@@ -6,19 +6,16 @@
 #include <fstream>
 #include <functional>
 
+#include "e2e_cases.h"
 #include "sandbox.h"
 #include "utils/common.h"
+
+using e2e::kToken;
+using e2e::replace_all;
 
 namespace {
 
 const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull} ...\n";
-const std::string kGiteeToken = "0123456789abcdef0123456789abcdef";
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-    return text;
-}
 
 struct SpineCase {
     const char* name;
@@ -91,12 +88,12 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"version of the default profile", no_setup, {"-v"}, 0, "9.9.9-test\n", ""},
         {"version wins over later words", no_setup, {"-v", "config"}, 0, "9.9.9-test\n", ""},
         {"version of the gitee profile",
-         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kGiteeToken, "gitee"); }, {"--version"}, 0,
+         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kToken, "gitee"); }, {"--version"}, 0,
          "7.7.7-gitee\n", ""},
         {"api type differing in case selects gitcode",
-         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kGiteeToken, "Gitee"); }, {"-v"}, 0,
+         [](Sandbox& box) { gitee_profile_version(box); box.set_token(kToken, "Gitee"); }, {"-v"}, 0,
          "9.9.9-test\n", ""},
-        {"-v is no option of config", no_setup, {"config", "-token", kGiteeToken, "-v"}, 2, "",
+        {"-v is no option of config", no_setup, {"config", "-token", kToken, "-v"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: -v\n"},
         {"config help without the required token", no_setup, {"config", "-h"}, 0,
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n\noptions:\n"
@@ -139,8 +136,8 @@ TEST(Spine, StartUpFailuresStopEveryCommand) {
         {"missing profile stops version", [](Sandbox& box) { box.remove_profile("gitcode-conf.yaml"); }, {"-v"}, 1,
          "", missing},
         {"missing gitee profile stops config",
-         [](Sandbox& box) { box.set_token(kGiteeToken, "gitee"); box.remove_profile("gitee-conf.yaml"); },
-         {"config", "-token", kGiteeToken}, 1, "",
+         [](Sandbox& box) { box.set_token(kToken, "gitee"); box.remove_profile("gitee-conf.yaml"); },
+         {"config", "-token", kToken}, 1, "",
          "Abnormal exit, error: read config failed, config file {prefix}/share/vantle/gitee-conf.yaml not exists\n"},
         {"profile without version", without("gitcode-conf.yaml", "version"), {"-h"}, 1, "",
          "Abnormal exit, error: read config failed: 'version'\n"},
@@ -173,22 +170,22 @@ struct ConfigCase {
 };
 
 TEST(Spine, ConfigStoresTheToken) {
-    const std::string b64 = base64_encode(kGiteeToken);
+    const std::string b64 = base64_encode(kToken);
     const std::string bad = "Abnormal exit, error: bad token format\n";
     const std::vector<ConfigCase> cases = {
-        {"new file, default api type", nullptr, {"config", "-token", kGiteeToken}, 0,
+        {"new file, default api type", nullptr, {"config", "-token", kToken}, 0,
          "token: " + b64 + "\napi_type: gitee\n", ""},
-        {"empty file", "", {"config", "-token", kGiteeToken}, 0, "token: " + b64 + "\napi_type: gitee\n", ""},
+        {"empty file", "", {"config", "-token", kToken}, 0, "token: " + b64 + "\napi_type: gitee\n", ""},
         {"existing keys keep their places", "api_type: gitcode\nname: \xe5\xbc\xa0\ntoken: old\n",
-         {"config", "-token", kGiteeToken}, 0, "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
+         {"config", "-token", kToken}, 0, "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
         {"gitcode takes any token", "other: 1\n", {"config", "-token", "Any thing!", "-api-type", "gitcode"}, 0,
          "other: 1\ntoken: " + base64_encode("Any thing!") + "\napi_type: gitcode\n", ""},
         {"gitcode takes the empty token", nullptr, {"config", "-token", "", "-api-type", "gitcode"}, 0,
          "token: ''\napi_type: gitcode\n", ""},
         {"upper-case letter", "token: keep\n", {"config", "-token", "0123456789ABCDEF0123456789abcdef"}, 1, "", bad},
-        {"31 characters", "token: keep\n", {"config", "-token", kGiteeToken.substr(1)}, 1, "", bad},
-        {"33 characters", "token: keep\n", {"config", "-token", kGiteeToken + "0"}, 1, "", bad},
-        {"trailing line feed", "token: keep\n", {"config", "-token", kGiteeToken + "\n"}, 1, "", bad},
+        {"31 characters", "token: keep\n", {"config", "-token", kToken.substr(1)}, 1, "", bad},
+        {"33 characters", "token: keep\n", {"config", "-token", kToken + "0"}, 1, "", bad},
+        {"trailing line feed", "token: keep\n", {"config", "-token", kToken + "\n"}, 1, "", bad},
         {"default gitee rejects a gitcode token", "api_type: gitcode\n", {"config", "-token", "Any thing!"}, 1, "",
          bad},
     };

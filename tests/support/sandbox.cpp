@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "url_templates.h"
 #include "utils/common.h"
 
 namespace fs = std::filesystem;
@@ -214,34 +215,13 @@ Sandbox::~Sandbox() {
 }
 
 Json Sandbox::default_profile(const std::string& api_url) {
-    Json api = Json::object();
-    const std::pair<const char*, const char*> templates[] = {
-        {"user", "/user"},
-        {"user_repos", "/user/repos"},
-        {"user_issues", "/user/issues"},
-        {"orgs_repos", "/orgs/{}/repos"},
-        {"repos_pulls", "/repos/{}/pulls"},
-        {"user_repo_forks", "/repos/{}/{}/forks"},
-        {"repos_user_issues", "/repos/{}/issues"},
-        {"user_issues_number", "/repos/{}/issues/{}"},
-        {"user_repo_issues_number", "/repos/{}/{}/issues/{}"},
-        {"user_repo_pulls", "/repos/{}/{}/pulls"},
-        {"user_repo_pulls_number", "/repos/{}/{}/pulls/{}"},
-        {"user_repo_pulls_review", "/repos/{}/{}/pulls/{}/review"},
-        {"user_repo_pulls_assignees", "/repos/{}/{}/pulls/{}/assignees"},
-        {"user_repo_pulls_test", "/repos/{}/{}/pulls/{}/test"},
-        {"user_repo_pulls_testers", "/repos/{}/{}/pulls/{}/testers"},
-        {"user_repo_pulls_merge", "/repos/{}/{}/pulls/{}/merge"},
-    };
-    for (const auto& [key, path] : templates) api[key] = path;
-
     Json profile = Json::object();
     profile["version"] = "9.9.9-test";
     profile["api_url"] = api_url;
     profile["html_url"] = "http://html.invalid";
     profile["headers"] = Json{{"Content-Type", "application/json;charset=UTF-8"}};
     profile["requests"] = Json{{"retry_times", 3}, {"per_page", 3}, {"timeout", 5}};
-    profile["api"] = api;
+    profile["api"] = url_templates();
     return profile;
 }
 

@@ -5,6 +5,8 @@
 #include "manager/pull.h"
 #include "manager_harness.h"
 
+using namespace manager_test;
+
 namespace {
 
 // Each row removes one setting and every later one (the stored token is always removed): the
@@ -26,37 +28,37 @@ TEST(ManagerSettings, FirstMissingKeyInReadingOrderIsReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        Json profile = manager_profile();
+        Json profile = command_profile();
         for (const auto& key : c.profile_keys) {
             if (key.rfind("requests/", 0) == 0)
                 profile["requests"].erase(key.substr(9));
             else
                 profile.erase(key);
         }
-        ManagerHarness harness(Json{{"api_type", "gitee"}}, profile);
+        CommandHarness harness(Json{{"api_type", "gitee"}}, profile);
         const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
-        EXPECT_EQ(run_command<Fork>(harness, options).error, c.error);
+        EXPECT_EQ(run_manager<Fork>(harness, options).failure, c.error);
         EXPECT_TRUE(harness.fake->sent.empty());
     }
 }
 
 TEST(ManagerSettings, EveryCommandNeedsAStoredToken) {
-    ManagerHarness harness(Json{{"api_type", "gitee"}});
+    CommandHarness harness(Json{{"api_type", "gitee"}});
     const Json issue = manager_options({"cmd", "user", "repo", "title", "number", "body"}, {{"cmd", "get"}});
     const Json pull = manager_options({"cmd", "user", "repo", "title", "head", "base", "number", "state", "body"},
                                       {{"cmd", "get"}});
-    EXPECT_EQ(run_command<Issue>(harness, issue).error, "read config failed: 'token'");
-    EXPECT_EQ(run_command<Pull>(harness, pull).error, "read config failed: 'token'");
+    EXPECT_EQ(run_manager<Issue>(harness, issue).failure, "read config failed: 'token'");
+    EXPECT_EQ(run_manager<Pull>(harness, pull).failure, "read config failed: 'token'");
     EXPECT_TRUE(harness.fake->sent.empty());
 }
 
 // The api section is read only when an operation builds its address.
 TEST(ManagerSettings, MissingTemplateFailsWhenTheAddressIsBuilt) {
-    Json profile = manager_profile();
+    Json profile = command_profile();
     profile["api"].erase("user_repo_forks");
-    ManagerHarness harness(user_content("gitee"), profile);
+    CommandHarness harness(user_content("gitee"), profile);
     const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
-    EXPECT_EQ(run_command<Fork>(harness, options).error, "read config failed: 'user_repo_forks'");
+    EXPECT_EQ(run_manager<Fork>(harness, options).failure, "read config failed: 'user_repo_forks'");
     EXPECT_TRUE(harness.fake->sent.empty());
 }
 

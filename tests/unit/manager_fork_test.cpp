@@ -3,47 +3,33 @@
 #include "manager/fork.h"
 #include "manager_harness.h"
 
+using namespace manager_test;
+
 namespace {
 
 Json fork_options(const Json& given) { return manager_options({"user", "repo", "org", "name", "path"}, given); }
 
-struct ForkCase {
-    std::string name;
-    std::string api_type;  // "" = none stored
-    Json given;
-    ExpectedRequest want;
-};
-
 TEST(ForkCommand, SendsOnePostWithTheTokenWhereTheApiTypeWantsIt) {
     const std::string forks = kApiUrl + "/repos/a/b/forks";
-    const std::string query = "?access_token=" + kToken;
     const Json ab{{"user", "a"}, {"repo", "b"}};
-    const std::vector<ForkCase> cases = {
+    const std::vector<RequestCase> cases = {
         {"gitee: token is the only body field", "gitee", ab,
          {"POST", forks, R"({"access_token": "secret-token"})"}},
-        {"gitcode: empty map, token in the query", "gitcode", ab, {"POST", forks + query, "{}"}},
-        {"no api_type stored counts as not gitee", "", ab, {"POST", forks + query, "{}"}},
-        {"letter case counts", "Gitee", ab, {"POST", forks + query, "{}"}},
+        {"gitcode: empty map, token in the query", "gitcode", ab, {"POST", forks + kQuery, "{}"}},
+        {"no api_type stored counts as not gitee", "", ab, {"POST", forks + kQuery, "{}"}},
+        {"letter case counts", "Gitee", ab, {"POST", forks + kQuery, "{}"}},
         {"gitee: name, path, organization after the token", "gitee",
          {{"user", "a"}, {"repo", "b"}, {"org", "o"}, {"path", "p"}, {"name", "n"}},
          {"POST", forks, R"({"access_token": "secret-token", "name": "n", "path": "p", "organization": "o"})"}},
         {"empty texts are left out", "gitcode",
          {{"user", "a"}, {"repo", "b"}, {"org", ""}, {"name", ""}, {"path", ""}},
-         {"POST", forks + query, "{}"}},
+         {"POST", forks + kQuery, "{}"}},
         {"only -org", "gitcode", {{"user", "a"}, {"repo", "b"}, {"org", "kestrune"}},
-         {"POST", forks + query, R"({"organization": "kestrune"})"}},
+         {"POST", forks + kQuery, R"({"organization": "kestrune"})"}},
         {"a missing value fills the address with None", "gitee", {{"repo", "b"}},
          {"POST", kApiUrl + "/repos/None/b/forks", R"({"access_token": "secret-token"})"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ManagerHarness harness(user_content(c.api_type));
-        harness.fake->on(c.want.method, c.want.url, R"({"id": 1})");
-        const CommandOutcome outcome = run_command<Fork>(harness, fork_options(c.given));
-        EXPECT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.out, "");
-        expect_single_request(*harness.fake, c.want);
-    }
+    expect_requests<Fork>(cases, fork_options, R"({"id": 1})");
 }
 
 TEST(ForkCommand, ShowPrintsTheAnswerTextUnchangedAndALineFeed) {
@@ -59,20 +45,20 @@ TEST(ForkCommand, ShowPrintsTheAnswerTextUnchangedAndALineFeed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        ManagerHarness harness(user_content("gitee"));
+        CommandHarness harness(user_content("gitee"));
         harness.fake->on("POST", kApiUrl + "/repos/a/b/forks", c.answer);
         const Json options = fork_options({{"user", "a"}, {"repo", "b"}, {"show", c.show}});
-        EXPECT_EQ(run_command<Fork>(harness, options).out, c.out);
+        EXPECT_EQ(run_manager<Fork>(harness, options).out, c.out);
     }
 }
 
 TEST(ForkCommand, RefusalIsTheRequestLayerFailureWithTheTokenMasked) {
-    ManagerHarness harness(user_content("gitcode"));
+    CommandHarness harness(user_content("gitcode"));
     harness.fake->on("POST", kApiUrl + "/repos/a/b/forks",
                      std::vector<FakeTransport::Reply>{{403, "Forbidden", R"({"message":"no"})"}});
-    const CommandOutcome outcome =
-        run_command<Fork>(harness, fork_options({{"user", "a"}, {"repo", "b"}, {"show", true}}));
-    EXPECT_EQ(outcome.error, "post " + kApiUrl +
+    const Outcome outcome =
+        run_manager<Fork>(harness, fork_options({{"user", "a"}, {"repo", "b"}, {"show", true}}));
+    EXPECT_EQ(outcome.failure, "post " + kApiUrl +
                                  "/repos/a/b/forks?access_token=*** failed: status code: 403: reason: Forbidden: "
                                  "text: {\"message\":\"no\"}");
     EXPECT_EQ(outcome.out, "");

@@ -3,25 +3,19 @@
 #include "manager/issue.h"
 #include "manager_harness.h"
 
+using namespace manager_test;
+
 namespace {
 
 Json issue_options(const Json& given) {
     return manager_options({"cmd", "user", "repo", "title", "number", "body"}, given);
 }
 
-struct IssueCase {
-    std::string name;
-    std::string api_type;  // "" = none stored
-    Json given;
-    ExpectedRequest want;
-};
-
 // The four writes carry the token as the first body field for every API type and send no query;
 // only the state words of close and open differ between the API types.
 TEST(IssueCommand, SendsOneRequestPerWord) {
     const std::string issues = kApiUrl + "/repos/a/issues";
-    const std::string query = "?access_token=" + kToken;
-    const std::vector<IssueCase> cases = {
+    const std::vector<RequestCase> cases = {
         {"create sends exactly access_token, repo, title", "gitee",
          {{"cmd", "create"}, {"user", "a"}, {"repo", "b"}, {"title", "t"}},
          {"POST", issues, R"({"access_token": "secret-token", "repo": "b", "title": "t"})"}},
@@ -52,23 +46,15 @@ TEST(IssueCommand, SendsOneRequestPerWord) {
           R"({"access_token": "secret-token", "repo": null, "title": null, "state": "reopen"})"}},
         {"get carries the token in the query", "gitee",
          {{"cmd", "get"}, {"user", "a"}, {"repo", "b"}, {"number", "I9XK2Q"}},
-         {"GET", kApiUrl + "/repos/a/b/issues/I9XK2Q" + query, ""}},
+         {"GET", kApiUrl + "/repos/a/b/issues/I9XK2Q" + kQuery, ""}},
         {"get on gitcode too, the number as it is", "gitcode",
          {{"cmd", "get"}, {"user", "a"}, {"repo", "b"}, {"number", "#12 x"}},
-         {"GET", kApiUrl + "/repos/a/b/issues/#12 x" + query, ""}},
+         {"GET", kApiUrl + "/repos/a/b/issues/#12 x" + kQuery, ""}},
         {"missing -user and -number fill the address with None", "gitcode", {{"cmd", "close"}},
          {"PATCH", kApiUrl + "/repos/None/issues/None",
           R"({"access_token": "secret-token", "repo": null, "title": null, "state": "close"})"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ManagerHarness harness(user_content(c.api_type));
-        harness.fake->on(c.want.method, c.want.url, R"({"number": "7"})");
-        const CommandOutcome outcome = run_command<Issue>(harness, issue_options(c.given));
-        EXPECT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.out, "");
-        expect_single_request(*harness.fake, c.want);
-    }
+    expect_requests<Issue>(cases, issue_options, R"({"number": "7"})");
 }
 
 TEST(IssueCommand, ShowPrintsWritesUnchangedAndGetAsCompactJson) {
@@ -88,11 +74,11 @@ TEST(IssueCommand, ShowPrintsWritesUnchangedAndGetAsCompactJson) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
-        ManagerHarness harness(user_content("gitee"));
+        CommandHarness harness(user_content("gitee"));
         harness.fake->on(c.method, c.url, c.answer);
         const Json options =
             issue_options({{"cmd", c.cmd}, {"user", "a"}, {"repo", "b"}, {"number", "1"}, {"show", true}});
-        EXPECT_EQ(run_command<Issue>(harness, options).out, c.out);
+        EXPECT_EQ(run_manager<Issue>(harness, options).out, c.out);
     }
 }
 
@@ -108,11 +94,11 @@ TEST(IssueCommand, RefusalIsTheRequestLayerFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
-        ManagerHarness harness(user_content("gitcode"));
+        CommandHarness harness(user_content("gitcode"));
         const Json options =
             issue_options({{"cmd", c.cmd}, {"user", "a"}, {"repo", "b"}, {"number", "9"}, {"show", true}});
-        const CommandOutcome outcome = run_command<Issue>(harness, options);
-        EXPECT_EQ(outcome.error, c.error);
+        const Outcome outcome = run_manager<Issue>(harness, options);
+        EXPECT_EQ(outcome.failure, c.error);
         EXPECT_EQ(outcome.out, "");
     }
 }

@@ -3,18 +3,13 @@
 #include "manager/pull.h"
 #include "manager_harness.h"
 
+using namespace manager_test;
+
 namespace {
 
 Json pull_options(const Json& given) {
     return manager_options({"cmd", "user", "repo", "title", "head", "base", "number", "state", "body"}, given);
 }
-
-struct PullCase {
-    std::string name;
-    std::string api_type;  // "" = none stored
-    Json given;
-    ExpectedRequest want;
-};
 
 // a/b pull request 3 with the given extra options.
 Json pr3(const std::string& cmd, Json extra = Json::object()) {
@@ -26,9 +21,8 @@ Json pr3(const std::string& cmd, Json extra = Json::object()) {
 TEST(PullCommand, SendsOneRequestPerWordAndState) {
     const std::string pulls = kApiUrl + "/repos/a/b/pulls";
     const std::string pr = pulls + "/3";
-    const std::string query = "?access_token=" + kToken;
     const Json thb{{"title", "t"}, {"head", "h"}, {"base", "m"}};
-    const std::vector<PullCase> cases = {
+    const std::vector<RequestCase> cases = {
         {"create on gitee: token after the fixed fields", "gitee", pr3("create", thb),
          {"POST", pulls, R"({"title": "t", "head": "h", "base": "m", "access_token": "secret-token"})"}},
         {"create on gitee: body after the token", "gitee",
@@ -36,42 +30,34 @@ TEST(PullCommand, SendsOneRequestPerWordAndState) {
          {"POST", pulls, R"({"title": "t", "head": "h", "base": "m", "access_token": "secret-token", "body": "why"})"}},
         {"create on gitcode: token in the query", "gitcode",
          pr3("create", {{"title", "t"}, {"head", "h"}, {"base", "m"}, {"body", "why"}}),
-         {"POST", pulls + query, R"({"title": "t", "head": "h", "base": "m", "body": "why"})"}},
+         {"POST", pulls + kQuery, R"({"title": "t", "head": "h", "base": "m", "body": "why"})"}},
         {"create without -head, empty -body", "gitcode", pr3("create", {{"title", "t"}, {"base", "m"}, {"body", ""}}),
-         {"POST", pulls + query, R"({"title": "t", "head": null, "base": "m"})"}},
+         {"POST", pulls + kQuery, R"({"title": "t", "head": null, "base": "m"})"}},
         {"update sends an empty body as it is, not the title", "gitee", pr3("update", {{"title", "t"}, {"body", ""}}),
          {"PATCH", pr, R"({"body": "", "access_token": "secret-token"})"}},
-        {"update without -body sends null", "", pr3("update"), {"PATCH", pr + query, R"({"body": null})"}},
+        {"update without -body sends null", "", pr3("update"), {"PATCH", pr + kQuery, R"({"body": null})"}},
         {"close on gitee", "gitee", pr3("close"),
          {"PATCH", pr, R"({"state": "closed", "access_token": "secret-token"})"}},
-        {"close on gitcode: same word", "gitcode", pr3("close"), {"PATCH", pr + query, R"({"state": "closed"})"}},
+        {"close on gitcode: same word", "gitcode", pr3("close"), {"PATCH", pr + kQuery, R"({"state": "closed"})"}},
         {"open ignores -state", "gitcode", pr3("open", {{"state", "pass"}}),
-         {"PATCH", pr + query, R"({"state": "open"})"}},
+         {"PATCH", pr + kQuery, R"({"state": "open"})"}},
         {"review pass", "gitee", pr3("review", {{"state", "pass"}}),
          {"POST", pr + "/review", R"({"force": "true", "access_token": "secret-token"})"}},
         {"review reset", "gitcode", pr3("review", {{"state", "reset"}}),
-         {"PATCH", pr + "/assignees" + query, R"({"reset_all": "true"})"}},
+         {"PATCH", pr + "/assignees" + kQuery, R"({"reset_all": "true"})"}},
         {"test pass", "gitcode", pr3("test", {{"state", "pass"}}),
-         {"POST", pr + "/test" + query, R"({"force": "true"})"}},
+         {"POST", pr + "/test" + kQuery, R"({"force": "true"})"}},
         {"test reset", "gitee", pr3("test", {{"state", "reset"}}),
          {"PATCH", pr + "/testers", R"({"reset_all": "true", "access_token": "secret-token"})"}},
         {"merge on gitee", "gitee", pr3("merge"),
          {"PUT", pr + "/merge", R"({"merge_method": "merge", "access_token": "secret-token"})"}},
-        {"merge on gitcode", "gitcode", pr3("merge"), {"PUT", pr + "/merge" + query, R"({"merge_method": "merge"})"}},
-        {"get on gitee: token in the query", "gitee", pr3("get"), {"GET", pr + query, ""}},
-        {"get on gitcode", "gitcode", pr3("get"), {"GET", pr + query, ""}},
+        {"merge on gitcode", "gitcode", pr3("merge"), {"PUT", pr + "/merge" + kQuery, R"({"merge_method": "merge"})"}},
+        {"get on gitee: token in the query", "gitee", pr3("get"), {"GET", pr + kQuery, ""}},
+        {"get on gitcode", "gitcode", pr3("get"), {"GET", pr + kQuery, ""}},
         {"missing -user, -repo, -number fill the address with None", "Gitee", Json{{"cmd", "merge"}},
-         {"PUT", kApiUrl + "/repos/None/None/pulls/None/merge" + query, R"({"merge_method": "merge"})"}},
+         {"PUT", kApiUrl + "/repos/None/None/pulls/None/merge" + kQuery, R"({"merge_method": "merge"})"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ManagerHarness harness(user_content(c.api_type));
-        harness.fake->on(c.want.method, c.want.url, R"({"number": 3})");
-        const CommandOutcome outcome = run_command<Pull>(harness, pull_options(c.given));
-        EXPECT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.out, "");
-        expect_single_request(*harness.fake, c.want);
-    }
+    expect_requests<Pull>(cases, pull_options, R"({"number": 3})");
 }
 
 TEST(PullCommand, BadReviewOrTestStateSendsNothing) {
@@ -89,10 +75,10 @@ TEST(PullCommand, BadReviewOrTestStateSendsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        ManagerHarness harness(user_content("gitee"));
+        CommandHarness harness(user_content("gitee"));
         const Json options = pull_options(pr3(c.cmd, {{"state", c.state}, {"show", true}}));
-        const CommandOutcome outcome = run_command<Pull>(harness, options);
-        EXPECT_EQ(outcome.error, c.error);
+        const Outcome outcome = run_manager<Pull>(harness, options);
+        EXPECT_EQ(outcome.failure, c.error);
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(harness.fake->sent.empty());
     }
@@ -116,11 +102,11 @@ TEST(PullCommand, ShowPrintsWritesUnchangedAndGetAsCompactJson) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        ManagerHarness harness(user_content("gitee"));
+        CommandHarness harness(user_content("gitee"));
         harness.fake->on(c.method, c.url, c.answer);
         Json given = c.given;
         given["show"] = true;
-        EXPECT_EQ(run_command<Pull>(harness, pull_options(given)).out, c.out);
+        EXPECT_EQ(run_manager<Pull>(harness, pull_options(given)).out, c.out);
     }
 }
 
@@ -139,11 +125,11 @@ TEST(PullCommand, RefusalIsTheRequestLayerFailureWithTheTokenMasked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        ManagerHarness harness(user_content(c.api_type));
+        CommandHarness harness(user_content(c.api_type));
         Json given = c.given;
         given["show"] = true;
-        const CommandOutcome outcome = run_command<Pull>(harness, pull_options(given));
-        EXPECT_EQ(outcome.error, c.error);
+        const Outcome outcome = run_manager<Pull>(harness, pull_options(given));
+        EXPECT_EQ(outcome.failure, c.error);
         EXPECT_EQ(outcome.out, "");
     }
 }

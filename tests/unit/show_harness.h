@@ -2,116 +2,14 @@
 
 // In-process runs of the listing commands against a FakeTransport.
 
-#include <gtest/gtest.h>
-
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "fake_transport.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "command_harness.h"
 
 namespace show_test {
 
-inline const std::string kApi = "https://api.test/v5";
-inline const std::string kToken = "tok";
-inline const std::string kQuery = "?access_token=tok";
-
-// A profile with a page size of 2, so that short listings already span pages.
-inline Json listing_profile() {
-    return Json{
-        {"api_url", kApi},
-        {"html_url", "https://web.test"},
-        {"headers", {{"Accept", "application/json"}}},
-        {"requests", {{"retry_times", 1}, {"per_page", 2}, {"timeout", 5}}},
-        {"api",
-         {{"user", "/user"},
-          {"user_repos", "/user/repos"},
-          {"user_issues", "/user/issues"},
-          {"orgs_repos", "/orgs/{}/repos"},
-          {"repos_pulls", "/repos/{}/pulls"}}},
-    };
-}
-
-// The user configuration with the stored token; api_type "" leaves the key out.
-inline Json listing_user(const std::string& api_type = "gitee") {
-    Json user{{"token", base64_encode(kToken)}};
-    if (!api_type.empty()) user["api_type"] = api_type;
-    return user;
-}
-
-// The request layer always gets the full profile; the command reads `profile`, which a test may trim.
-template <typename Transport = FakeTransport>
-class BasicShowHarness {
-public:
-    explicit BasicShowHarness(const Json& user = listing_user(), const Json& profile = listing_profile())
-        : full_profile_("/x/full.yaml", listing_profile()),
-          profile_("/x/p.yaml", profile),
-          user_("/x/u.yaml", user),
-          api_(full_profile_, adopt(fake)),
-          ctx{user_, profile_, api_} {}
-
-    // The addresses sent so far, in order.
-    std::vector<std::string> urls() const {
-        std::vector<std::string> out;
-        for (const auto& request : fake->sent) out.push_back(request.url);
-        return out;
-    }
-
-    Transport* fake = nullptr;
-
-private:
-    static std::unique_ptr<HttpTransport> adopt(Transport*& out) {
-        auto transport = std::make_unique<Transport>();
-        out = transport.get();
-        return transport;
-    }
-
-    ReadConfYaml full_profile_;
-    ReadConfYaml profile_;
-    ReadConfYaml user_;
-    RequestsApi api_;
-
-public:
-    Context ctx;
-};
-
-using ShowHarness = BasicShowHarness<>;
-
-struct Outcome {
-    std::string out;
-    std::string err;
-    std::string failure;  // a BaseCustomException's message, or a diagnostic's text
-    bool custom = false;  // the failure was a BaseCustomException
-};
-
-// Runs `body` with standard output and standard error captured; a failure is recorded, not thrown.
-template <typename Body>
-Outcome capture(Body&& body) {
-    Outcome outcome;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    try {
-        body();
-    } catch (const BaseCustomException& e) {
-        outcome.failure = e.message;
-        outcome.custom = true;
-    } catch (const std::exception& e) {
-        outcome.failure = e.what();
-    }
-    outcome.out = testing::internal::GetCapturedStdout();
-    outcome.err = testing::internal::GetCapturedStderr();
-    return outcome;
-}
-
-// Builds the listing (its constructor reads the settings) and runs it.
-template <typename Listing, typename Harness>
-Outcome run_listing(Harness& harness, const Json& kwargs) {
-    return capture([&] { Listing(kwargs, harness.ctx).run(); });
-}
+using namespace command_test;
 
 // A page of the given items as the service's JSON text.
 inline std::string page(const std::vector<Json>& items) { return Json(items).dump(); }

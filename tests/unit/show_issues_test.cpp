@@ -19,11 +19,11 @@ Json issues_kwargs(const Json& given = Json::object()) {
     return kwargs;
 }
 
-const std::string kUserUrl = kApi + "/user" + kQuery;
+const std::string kUserUrl = kApiUrl + "/user" + kQuery;
 
 std::string issues_url(int page, const std::string& filter, const std::string& sort = "created",
                        const std::string& state = "all", const std::string& direction = "desc") {
-    return kApi + "/user/issues" + kQuery + "&page=" + std::to_string(page) + "&per_page=2&state=" + state +
+    return kApiUrl + "/user/issues" + kQuery + "&page=" + std::to_string(page) + "&per_page=2&state=" + state +
            "&sort=" + sort + "&direction=" + direction + "&filter=" + filter;
 }
 
@@ -61,10 +61,10 @@ TEST(ShowIssues, RequestsTheUserFirstThenTheAssignedAndCreatedPasses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness(listing_user(c.api_type));
+        CommandHarness harness(user_content(c.api_type));
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-        harness.fake->on("GET", kApi + "/user/issues", "[]");
-        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs(c.given));
+        harness.fake->on("GET", kApiUrl + "/user/issues", "[]");
+        const Outcome outcome = run_command<Issues>(harness, issues_kwargs(c.given));
         EXPECT_EQ(outcome.failure, "");
         std::vector<std::string> want = {kUserUrl};
         want.insert(want.end(), c.urls.begin(), c.urls.end());
@@ -73,19 +73,19 @@ TEST(ShowIssues, RequestsTheUserFirstThenTheAssignedAndCreatedPasses) {
 }
 
 TEST(ShowIssues, FullPageAsksForTheNextOneAndPassesAreNotMerged) {
-    ShowHarness harness;
+    CommandHarness harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", issues_url(1, "assigned"), page({issue("A1"), issue("A2")}));
     harness.fake->on("GET", issues_url(2, "assigned"), page({issue("A3")}));
     harness.fake->on("GET", issues_url(1, "created"), page({issue("A1")}));
-    const Outcome outcome = run_listing<Issues>(harness, issues_kwargs({{"columns", "number"}}));
+    const Outcome outcome = run_command<Issues>(harness, issues_kwargs({{"columns", "number"}}));
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{kUserUrl, issues_url(1, "assigned"), issues_url(2, "assigned"),
                                                         issues_url(1, "created")}));
     EXPECT_EQ(outcome.out, "A1\nA2\nA3\nA1\n");
 }
 
 TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
-    ShowHarness harness;
+    CommandHarness harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", issues_url(1, "assigned"),
                      page({issue("I1", "open"), issue(7, "closed"), issue("I3", "processing"), issue("I4", "rejected"),
@@ -93,7 +93,7 @@ TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
     harness.fake->on("GET", issues_url(2, "assigned"), "[]");
     harness.fake->on("GET", issues_url(1, "created"), "[]");
     const Outcome outcome =
-        run_listing<Issues>(harness, issues_kwargs({{"pretty", true}, {"columns", "state,number"}}));
+        run_command<Issues>(harness, issues_kwargs({{"pretty", true}, {"columns", "state,number"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.out, M + "state         number " + X + "\n" +      //
                                GREEN + "[open]        " + X + "I1\n" +   //
@@ -116,10 +116,10 @@ TEST(ShowIssues, SimpleAndJsonModes) {
         {false, true, "[" + json_text(one) + ", " + json_text(one) + "]"},
     };
     for (const auto& c : cases) {
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-        harness.fake->on("GET", kApi + "/user/issues", page({one}));
-        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
+        harness.fake->on("GET", kApiUrl + "/user/issues", page({one}));
+        const Outcome outcome = run_command<Issues>(harness, issues_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
         EXPECT_EQ(outcome.out, c.out);
     }
 }
@@ -163,10 +163,10 @@ TEST(ShowIssues, CommunityFilter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-        harness.fake->on("GET", kApi + "/user/issues", page({with(issue("I1"), c.issue)}));
-        const Outcome outcome = run_listing<Issues>(
+        harness.fake->on("GET", kApiUrl + "/user/issues", page({with(issue("I1"), c.issue)}));
+        const Outcome outcome = run_command<Issues>(
             harness, issues_kwargs({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.kept ? (c.filter == "all" ? "I1\nI1\n" : "I1\n") : "\n");
@@ -213,10 +213,10 @@ TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", kUserUrl, c.user);
-        harness.fake->on("GET", kApi + "/user/issues", page({c.issue}));
-        const Outcome outcome = run_listing<Issues>(harness, issues_kwargs(c.given));
+        harness.fake->on("GET", kApiUrl + "/user/issues", page({c.issue}));
+        const Outcome outcome = run_command<Issues>(harness, issues_kwargs(c.given));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
@@ -224,13 +224,13 @@ TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
 }
 
 TEST(ShowIssues, RefusedRequestEndsTheListingBeforeAnyOutput) {
-    ShowHarness harness;
+    CommandHarness harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", issues_url(1, "assigned"), page({issue("I1")}));
     harness.fake->on("GET", issues_url(1, "created"), std::vector<FakeTransport::Reply>{{401, "Unauthorized", "{}"}});
-    const Outcome outcome = run_listing<Issues>(harness, issues_kwargs());
+    const Outcome outcome = run_command<Issues>(harness, issues_kwargs());
     EXPECT_TRUE(outcome.custom);
-    EXPECT_EQ(outcome.failure, "request " + kApi +
+    EXPECT_EQ(outcome.failure, "request " + kApiUrl +
                                    "/user/issues?access_token=***&page=1&per_page=2&state=all&sort=created&direction="
                                    "desc&filter=created failed: status code: 401: reason: Unauthorized");
     EXPECT_EQ(outcome.out, "");

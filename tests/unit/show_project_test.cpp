@@ -11,7 +11,7 @@ using namespace show_test;
 namespace {
 
 const std::string M = MAGENTA, X = RESET;
-const std::string kUserUrl = kApi + "/user" + kQuery;
+const std::string kUserUrl = kApiUrl + "/user" + kQuery;
 
 Json project_kwargs(const Json& given = Json::object()) {
     Json kwargs{{"create", false}, {"pretty", false},     {"columns", ""},
@@ -21,7 +21,7 @@ Json project_kwargs(const Json& given = Json::object()) {
 }
 
 std::string repos_url(int page, const std::string& tail = "&sort=full_name") {
-    return kApi + "/user/repos" + kQuery + "&page=" + std::to_string(page) + "&per_page=2" + tail;
+    return kApiUrl + "/user/repos" + kQuery + "&page=" + std::to_string(page) + "&per_page=2" + tail;
 }
 
 Json repo(const std::string& full_name, const Json& is_public = true) {
@@ -44,10 +44,10 @@ TEST(ShowProject, SortAndDirectionInThePageRequests) {
         {"gitee", {{"sort", "updated"}, {"direction", "asc"}}, "&sort=updated&direction=asc"},
     };
     for (const auto& c : cases) {
-        ShowHarness harness(listing_user(c.api_type));
+        CommandHarness harness(user_content(c.api_type));
         harness.fake->on("GET", repos_url(1, c.tail), page({repo("ann/a"), repo("ann/b")}));
         harness.fake->on("GET", repos_url(2, c.tail), "[]");
-        const Outcome outcome = run_listing<Project>(harness, project_kwargs(c.given));
+        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
         EXPECT_EQ(outcome.failure, "");
         // Without -create the current user is never requested.
         EXPECT_EQ(harness.urls(), (std::vector<std::string>{repos_url(1, c.tail), repos_url(2, c.tail)}));
@@ -55,11 +55,11 @@ TEST(ShowProject, SortAndDirectionInThePageRequests) {
 }
 
 TEST(ShowProject, CreateKeepsNamesBeginningWithTheLoginAndAsksForTheUserLast) {
-    ShowHarness harness;
+    CommandHarness harness;
     harness.fake->on("GET", repos_url(1), page({repo("ann/tool"), repo("kestrune/made-by-ann")}));
     harness.fake->on("GET", repos_url(2), page({repo("anna/tool")}));
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-    const Outcome outcome = run_listing<Project>(harness, project_kwargs({{"create", true}, {"columns", "full_name"}}));
+    const Outcome outcome = run_command<Project>(harness, project_kwargs({{"create", true}, {"columns", "full_name"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{repos_url(1), repos_url(2), kUserUrl}));
     EXPECT_EQ(outcome.out, "ann/tool\nanna/tool\n");
@@ -85,9 +85,9 @@ TEST(ShowProject, UrlFallsBackToTheHomepage) {
         item.erase("html_url");
         for (const auto& [key, value] : c.fields.items())
             if (value != "absent") item[key] = value;
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page({item}));
-        const Outcome outcome = run_listing<Project>(harness, project_kwargs());
+        const Outcome outcome = run_command<Project>(harness, project_kwargs());
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, "[public]: ann/a: ann/a:" + (c.url.empty() ? "" : " " + c.url) + "\n");
     }
@@ -112,10 +112,10 @@ TEST(ShowProject, PrintsEachMode) {
         {false, true, "[" + json_text(items[0]) + ", " + json_text(items[1]) + "]"},
     };
     for (const auto& c : cases) {
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page(items));
         harness.fake->on("GET", repos_url(2), "[]");
-        const Outcome outcome = run_listing<Project>(harness, project_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
+        const Outcome outcome = run_command<Project>(harness, project_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -148,18 +148,18 @@ TEST(ShowProject, FailuresLeaveStandardOutputEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page({c.item}));
         harness.fake->on("GET", kUserUrl, c.user);
-        const Outcome outcome = run_listing<Project>(harness, project_kwargs(c.given));
+        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
     }
     // JSON mode builds no rows, so the missing human_name is no failure there.
-    ShowHarness harness;
+    CommandHarness harness;
     harness.fake->on("GET", repos_url(1), page({no_human}));
-    EXPECT_EQ(run_listing<Project>(harness, project_kwargs({{"json", true}})).failure, "");
+    EXPECT_EQ(run_command<Project>(harness, project_kwargs({{"json", true}})).failure, "");
 }
 
 }  // namespace

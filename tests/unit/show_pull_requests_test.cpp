@@ -12,7 +12,7 @@ using namespace show_test;
 namespace {
 
 const std::string M = MAGENTA, X = RESET;
-const std::string kUserUrl = kApi + "/user" + kQuery;
+const std::string kUserUrl = kApiUrl + "/user" + kQuery;
 
 Json pr_kwargs(const Json& given = Json::object()) {
     Json kwargs{{"repo_name", nullptr}, {"category", "all"}, {"pretty", false}, {"columns", ""},
@@ -22,12 +22,12 @@ Json pr_kwargs(const Json& given = Json::object()) {
 }
 
 std::string repos_url(int page) {
-    return kApi + "/user/repos" + kQuery + "&page=" + std::to_string(page) + "&per_page=2";
+    return kApiUrl + "/user/repos" + kQuery + "&page=" + std::to_string(page) + "&per_page=2";
 }
 
 std::string pulls_url(const std::string& full_name, int page = 1, const std::string& tail = "&state=all",
                       const std::string& token = kToken) {
-    return kApi + "/repos/" + full_name + "/pulls?access_token=" + token + "&page=" + std::to_string(page) +
+    return kApiUrl + "/repos/" + full_name + "/pulls?access_token=" + token + "&page=" + std::to_string(page) +
            "&per_page=2" + tail;
 }
 
@@ -57,7 +57,7 @@ Json pull(const std::string& title, const std::string& created_at, const std::st
 }
 
 // A harness whose user is ann and whose user repository list is `pages`.
-void script_user(ShowHarness& harness, const std::vector<std::vector<Json>>& pages) {
+void script_user(CommandHarness& harness, const std::vector<std::vector<Json>>& pages) {
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     for (size_t n = 0; n < pages.size(); ++n)
         harness.fake->on("GET", repos_url(static_cast<int>(n + 1)), page(pages[n]));
@@ -70,7 +70,7 @@ std::vector<std::string> titles_of(const std::string& json_out) {
 }
 
 TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
-    ShowHarness harness;
+    CommandHarness harness;
     const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
     Json no_parent_key = repo("ann/d", true);
     no_parent_key.erase("parent");
@@ -80,8 +80,8 @@ TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
                           {repo("ann/f"), fork_of("ann/a2", upstream)},
                           {}});
     for (const char* name : {"ann/a", "src-kestrune/a", "anna/b", "ann/c", "ann/d", "ann/e", "ann/f", "ann/a2"})
-        harness.fake->on("GET", kApi + "/repos/" + name + "/pulls", "[]");
-    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+        harness.fake->on("GET", kApiUrl + "/repos/" + name + "/pulls", "[]");
+    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(harness.urls(),
@@ -92,7 +92,7 @@ TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
 }
 
 TEST(ShowPullRequests, CommunityOptionSkipsOtherRepositoriesWithoutARequestAndFiltersBases) {
-    ShowHarness harness;
+    CommandHarness harness;
     const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
     Json in_org = repo("ann/k");
     in_org["namespace"]["path"] = "kestrune";
@@ -109,7 +109,7 @@ TEST(ShowPullRequests, CommunityOptionSkipsOtherRepositoriesWithoutARequestAndFi
     Json deleted_base = pull("deleted base", "2024-01-03T00:00:00+08:00");
     deleted_base["base"]["repo"] = nullptr;
     harness.fake->on("GET", pulls_url("ann/k"), page({deleted_base}));
-    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"kestrune", true}, {"json", true}}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"kestrune", true}, {"json", true}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(harness.urls(),
               (std::vector<std::string>{kUserUrl, repos_url(1), repos_url(2), repos_url(3), pulls_url("src-kestrune/a"),
@@ -140,10 +140,10 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         script_user(harness, {{}});
-        harness.fake->on("GET", kApi + "/repos/" + x + "/pulls", "[]");
-        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs(c.given));
+        harness.fake->on("GET", kApiUrl + "/repos/" + x + "/pulls", "[]");
+        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(c.given));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(harness.urls(), c.urls);
         EXPECT_EQ(outcome.out, "\n");
@@ -151,7 +151,7 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
 }
 
 TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
-    ShowHarness harness;
+    CommandHarness harness;
     const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
     script_user(harness, {{fork_of("ann/a", upstream), repo("ann/b")}, {}});
     harness.fake->on("GET", pulls_url("ann/a", 1),
@@ -160,7 +160,7 @@ TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
     harness.fake->on("GET", pulls_url("src-kestrune/a", 1),
                      std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
     harness.fake->on("GET", pulls_url("ann/b", 1), page({pull("b1", "2024-01-01T00:00:03+08:00")}));
-    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.err, "request " + pulls_url("ann/a", 2, "&state=all", "***") +
                                " failed: status code: 502: reason: Bad Gateway\n"
@@ -173,10 +173,10 @@ TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
 
 TEST(ShowPullRequests, RefusedUserOrRepositoryListIsNotCaught) {
     for (const std::string& refused : {kUserUrl, repos_url(1)}) {
-        ShowHarness harness;
+        CommandHarness harness;
         script_user(harness, {{}});
         harness.fake->on("GET", refused, std::vector<FakeTransport::Reply>{{500, "Internal Server Error", ""}});
-        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
         EXPECT_TRUE(outcome.custom);
         EXPECT_NE(outcome.failure.find("failed: status code: 500"), std::string::npos);
         EXPECT_EQ(outcome.out, "");
@@ -194,17 +194,17 @@ public:
 };
 
 TEST(ShowPullRequests, NetworkFailureOfARepositoryIsNotCaught) {
-    BasicShowHarness<BrokenNetwork> harness;
+    BasicCommandHarness<BrokenNetwork> harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", repos_url(1), page({repo("ann/a")}));
-    const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs());
+    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
     EXPECT_EQ(outcome.failure, "connection reset");
     EXPECT_FALSE(outcome.custom);
     EXPECT_EQ(outcome.out, "");
 }
 
 TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
-    ShowHarness harness;
+    CommandHarness harness;
     script_user(harness, {{repo("ann/a"), repo("ann/b")}, {}});
     harness.fake->on("GET", pulls_url("ann/a"),
                      page({pull("a-old", "2024-05-01T10:00:00+08:00"), pull("a-new", "2024-05-03T09:00:00+08:00")}));
@@ -215,11 +215,11 @@ TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
     harness.fake->on("GET", pulls_url("ann/b", 2), page({pull("b-same-2", "2024-05-01T10:00:00+00:00")}));
     const std::vector<std::string> order = {"a-new", "b-mid", "a-old", "b-same-1", "b-same-2"};
     for (const Json& modes : {Json{{"json", true}}, Json{{"json", true}, {"pretty", true}}}) {
-        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs(modes));
+        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(modes));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(titles_of(outcome.out), order);
     }
-    const Outcome simple = run_listing<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+    const Outcome simple = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
     EXPECT_EQ(simple.out, "a-new\nb-mid\na-old\nb-same-1\nb-same-2\n");
 }
 
@@ -275,12 +275,12 @@ TEST(ShowPullRequests, RowsShowStateMergeableAndBranches) {
              GRAY + "[locked] " + X + "True      ann/a:fix\n"},
     };
     for (const auto& c : cases) {
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
         harness.fake->on("GET", pulls_url("ann/x"), page({locked, merged}));
         harness.fake->on("GET", pulls_url("ann/x", 2), page({closed, deleted_head}));
         harness.fake->on("GET", pulls_url("ann/x", 3), "[]");
-        const Outcome outcome = run_listing<PullRequests>(
+        const Outcome outcome = run_command<PullRequests>(
             harness, pr_kwargs({{"repo_name", "ann/x"}, {"pretty", c.pretty}, {"columns", c.columns}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
@@ -330,12 +330,12 @@ TEST(ShowPullRequests, BadItemsAreDiagnosticsWithNothingOnStandardOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", kUserUrl, c.login_answer);
         harness.fake->on("GET", repos_url(1), page(c.repos));
-        harness.fake->on("GET", kApi + "/repos/ann/a/pulls", page(c.pulls));
-        harness.fake->on("GET", kApi + "/repos/src-kestrune/a/pulls", "[]");
-        const Outcome outcome = run_listing<PullRequests>(harness, pr_kwargs({{"json", c.json}}));
+        harness.fake->on("GET", kApiUrl + "/repos/ann/a/pulls", page(c.pulls));
+        harness.fake->on("GET", kApiUrl + "/repos/src-kestrune/a/pulls", "[]");
+        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"json", c.json}}));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");

@@ -33,7 +33,7 @@ std::vector<DisplayRow> example_rows() {
 }
 
 Outcome render(const Json& kwargs, const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
-    ShowHarness harness;
+    CommandHarness harness;
     return capture([&] {
         Renderer renderer(kwargs, harness.ctx);
         kwarg_flag(kwargs, "pretty") ? renderer._pretty_print(rows, titles) : renderer._simple_print(rows, titles);
@@ -115,7 +115,7 @@ TEST(ListingRenderer, JsonModeWritesCompactOrIndentedTextAndIgnoresColumns) {
         {true, Json::array({repo}), "[\n  {\n    \"full_name\": \"kestrune/\\u00e9\",\n    \"public\": true\n  }\n]\n"},
     };
     for (const auto& c : cases) {
-        ShowHarness harness;
+        CommandHarness harness;
         const Outcome outcome =
             capture([&] { Renderer(modes(c.pretty, true, "bogus"), harness.ctx)._json_print(c.value); });
         EXPECT_EQ(outcome.failure, "");
@@ -182,11 +182,11 @@ TEST(ListingSettings, FirstMissingSettingInReadingOrderIsReported) {
         {{}, true, "read config failed: 'token'"},
     };
     for (const auto& c : cases) {
-        Json profile = listing_profile();
+        Json profile = command_profile();
         for (const auto& path : c.removed) path.size() == 1 ? profile.erase(path[0]) : profile[path[0]].erase(path[1]);
-        Json user = listing_user();
+        Json user = user_content();
         if (c.without_token) user.erase("token");
-        ShowHarness harness(user, profile);
+        CommandHarness harness(user, profile);
         const Outcome outcome = capture([&] { Renderer(modes(false, false, ""), harness.ctx); });
         EXPECT_TRUE(outcome.custom);
         EXPECT_EQ(outcome.failure, c.message);

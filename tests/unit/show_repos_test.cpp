@@ -19,7 +19,8 @@ Json repos_kwargs(const std::string& owner, bool pretty = false, bool json = fal
 }
 
 std::string page_url(const std::string& owner, int page, const std::string& token = kToken) {
-    return kApi + "/orgs/" + owner + "/repos?access_token=" + token + "&page=" + std::to_string(page) + "&per_page=2";
+    return kApiUrl + "/orgs/" + owner + "/repos?access_token=" + token + "&page=" + std::to_string(page) +
+           "&per_page=2";
 }
 
 Json repo(const std::string& name, const Json& is_public) {
@@ -42,13 +43,13 @@ TEST(ShowRepos, PagesUntilAShortPage) {
         {KESTRUNE, {{repo("a", true), repo("b", true)}, {repo("c", true), repo("d", true)}, {repo("e", true)}}, 5},
     };
     for (const auto& c : cases) {
-        ShowHarness harness;
+        CommandHarness harness;
         std::vector<std::string> want;
         for (size_t n = 0; n < c.pages.size(); ++n) {
             want.push_back(page_url(c.owner, static_cast<int>(n + 1)));
             harness.fake->on("GET", want.back(), page(c.pages[n]));
         }
-        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(c.owner));
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(c.owner));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(harness.urls(), want);
         EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'),
@@ -89,10 +90,10 @@ TEST(ShowRepos, PrintsEachMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), page({alpha, beta}));
         harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
-        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json, c.columns));
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json, c.columns));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -116,9 +117,9 @@ TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), c.page1);
-        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE, false, c.json));
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, false, c.json));
         EXPECT_EQ(outcome.custom, c.custom);
         EXPECT_NE(outcome.failure.find(c.failure), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
@@ -127,20 +128,20 @@ TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
 
 TEST(ShowRepos, RefusedPageOrMissingTemplateIsTheProgramsMessage) {
     {
-        ShowHarness harness;
+        CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), page({repo("a", true), repo("b", true)}));
         harness.fake->on("GET", page_url(KESTRUNE, 2), std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
-        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE));
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE));
         EXPECT_TRUE(outcome.custom);
         EXPECT_EQ(outcome.failure,
                   "request " + page_url(KESTRUNE, 2, "***") + " failed: status code: 404: reason: Not Found");
         EXPECT_EQ(outcome.out, "");
     }
     {
-        Json profile = listing_profile();
+        Json profile = command_profile();
         profile["api"].erase("orgs_repos");
-        ShowHarness harness(listing_user(), profile);
-        const Outcome outcome = run_listing<Repos>(harness, repos_kwargs(KESTRUNE));
+        CommandHarness harness(user_content(), profile);
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE));
         EXPECT_EQ(outcome.failure, "read config failed: 'orgs_repos'");
         EXPECT_TRUE(harness.fake->sent.empty());
     }

@@ -1,0 +1,55 @@
+#include "e2e_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "fake_service.h"
+#include "sandbox.h"
+
+namespace e2e {
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::vector<Request> gets(const std::vector<std::string>& targets) {
+    std::vector<Request> requests;
+    for (const auto& target : targets) requests.push_back(Request{"GET", target, ""});
+    return requests;
+}
+
+namespace {
+
+using Sent = std::tuple<std::string, std::string, std::string>;  // method, target, body
+
+void run_case(const Case& c) {
+    SCOPED_TRACE(c.name);
+    FakeService service;
+    for (const auto& a : c.answers) service.on(a.method, a.target, a.body, a.status);
+    Sandbox box(service.base_url());
+    box.set_token(kToken, c.api_type);
+
+    const RunResult result = box.run(c.args);
+
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    if (c.err != "*") {
+        EXPECT_EQ(result.err, replace_all(c.err, "{port}", std::to_string(service.port())));
+    }
+    std::vector<Sent> received;
+    for (const auto& r : service.requests()) received.emplace_back(r.method, r.target, r.body);
+    std::vector<Sent> wanted;
+    for (const auto& r : c.requests) wanted.emplace_back(r.method, r.target, r.body);
+    EXPECT_EQ(received, wanted);
+}
+
+}  // namespace
+
+void run_cases(const std::vector<Case>& cases) {
+    for (const auto& c : cases) run_case(c);
+}
+
+}  // namespace e2e

@@ -1,0 +1,50 @@
+#pragma once
+
+// End-to-end runs as a table of cases: each row gives the fake service's canned answers, the
+// command line, the exact requests the service must receive, and the exact output and status.
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A token of the form the gitee API type accepts; every case stores it.
+inline const std::string kToken = "0123456789abcdef0123456789abcdef";
+inline const std::string kQuery = "?access_token=" + kToken;
+
+// One canned answer of the fake service.
+struct Answer {
+    std::string method;
+    std::string target;  // a path with its query (matched exactly), or a bare path matching any query
+    std::string body;
+    int status = 200;
+};
+
+// One request the service must receive.
+struct Request {
+    std::string method;
+    std::string target;     // path and query exactly as received
+    std::string body = "";  // exactly as received; "" with no body
+};
+
+// A GET without a body at each target, in order.
+std::vector<Request> gets(const std::vector<std::string>& targets);
+
+struct Case {
+    std::string name;
+    std::string api_type;  // stored beside the token; "" = none stored
+    std::vector<Answer> answers;
+    std::vector<std::string> args;
+    std::vector<Request> requests;  // every request, in order
+    std::string out;
+    std::string err;  // "{port}" stands for the fake service's port; "*" checks nothing
+    int status;
+};
+
+// Runs each case against a fresh fake service and sandbox holding kToken.
+void run_cases(const std::vector<Case>& cases);
+
+// `text` with every `from` replaced by `to` (placeholders such as "{port}" in expected output).
+std::string replace_all(std::string text, const std::string& from, const std::string& to);
+
+}  // namespace e2e

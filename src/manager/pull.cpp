@@ -35,7 +35,6 @@ const std::vector<std::string> kNumbered{"user", "repo", "number"};
 Pull::Pull(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
 
 void Pull::run() {
-    using Operation = std::string (Pull::*)();
     static const std::map<std::string, Operation> operations = {
         {PullsCommand::CREATE, &Pull::_create_pull_request}, {PullsCommand::UPDATE, &Pull::_update_pull_request},
         {PullsCommand::CLOSE, &Pull::_close_pull_request},   {PullsCommand::OPEN, &Pull::_open_pull_request},
@@ -69,10 +68,7 @@ std::string Pull::_close_pull_request() { return _fixed_write(kClose); }
 std::string Pull::_open_pull_request() { return _fixed_write(kOpen); }
 
 std::string Pull::_review_pull_request() {
-    const Json state = _option("state");
-    if (state == PullsCommand::PASS) return _review_pass_pull_request();
-    if (state == PullsCommand::RESET) return _review_reset_pull_request();
-    throw BaseCustomException("bad review state: " + address_value(state));
+    return _by_state(&Pull::_review_pass_pull_request, &Pull::_review_reset_pull_request, "review");
 }
 
 std::string Pull::_review_pass_pull_request() { return _fixed_write(kReviewPass); }
@@ -80,10 +76,7 @@ std::string Pull::_review_pass_pull_request() { return _fixed_write(kReviewPass)
 std::string Pull::_review_reset_pull_request() { return _fixed_write(kReviewReset); }
 
 std::string Pull::_test_pull_request() {
-    const Json state = _option("state");
-    if (state == PullsCommand::PASS) return _test_pass_pull_request();
-    if (state == PullsCommand::RESET) return _test_reset_pull_request();
-    throw BaseCustomException("bad test state: " + address_value(state));
+    return _by_state(&Pull::_test_pass_pull_request, &Pull::_test_reset_pull_request, "test");
 }
 
 std::string Pull::_test_pass_pull_request() { return _fixed_write(kTestPass); }
@@ -108,4 +101,12 @@ std::string Pull::_fixed_write(const FixedPullWrite& write) {
     body[write.field] = write.value;
     const std::string query = _place_token(body);
     return (ctx_.requests_api.*write.method)(_address(write.key, kNumbered, query), body);
+}
+
+// Only the exact words "pass" and "reset" choose a form; anything else fails before a request.
+std::string Pull::_by_state(Operation pass, Operation reset, const char* what) {
+    const Json state = _option("state");
+    if (state == PullsCommand::PASS) return (this->*pass)();
+    if (state == PullsCommand::RESET) return (this->*reset)();
+    throw BaseCustomException(std::string("bad ") + what + " state: " + address_value(state));
 }

@@ -14,6 +14,7 @@ public:
     void run();
 
 private:
+    using Operation = std::string (Pull::*)();
     std::string _create_pull_request();
     std::string _update_pull_request();
     std::string _close_pull_request();
@@ -31,4 +32,5 @@ private:
     // (the token query on every other API type, else empty).
     std::string _place_token(Json& body) const;
     std::string _fixed_write(const FixedPullWrite& write);
+    std::string _by_state(Operation pass, Operation reset, const char* what);
 };

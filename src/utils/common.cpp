@@ -78,7 +78,7 @@ std::string base64_decode(std::string_view text) {
         if (padding > 0) throw std::runtime_error("the stored token is not valid base64");
         digits += ch;
     }
-    if (digits.size() % 4 == 1 || (padding > 0 && (digits.size() + padding) % 4 != 0) || padding > 2)
+    if ((digits.size() + padding) % 4 != 0 || padding > 2)
         throw std::runtime_error("the stored token is not valid base64");
     std::string out;
     unsigned acc = 0;

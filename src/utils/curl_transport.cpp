@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <chrono>
 #include <memory>
 
 #include "utils/requests_api.h"
@@ -19,11 +20,17 @@ struct CurlApi {
     CURL* (*easy_init)();
     void (*easy_cleanup)(CURL*);
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-    CURLcode (*easy_perform)(CURL*);
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
     const char* (*easy_strerror)(CURLcode);
     curl_slist* (*slist_append)(curl_slist*, const char*);
     void (*slist_free_all)(curl_slist*);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_cleanup)(CURLM*);
 };
 
 template <typename Function>
@@ -40,11 +47,17 @@ CurlApi load_curl() {
     bind(library, "curl_easy_init", api.easy_init);
     bind(library, "curl_easy_cleanup", api.easy_cleanup);
     bind(library, "curl_easy_setopt", api.easy_setopt);
-    bind(library, "curl_easy_perform", api.easy_perform);
     bind(library, "curl_easy_getinfo", api.easy_getinfo);
     bind(library, "curl_easy_strerror", api.easy_strerror);
     bind(library, "curl_slist_append", api.slist_append);
     bind(library, "curl_slist_free_all", api.slist_free_all);
+    bind(library, "curl_multi_init", api.multi_init);
+    bind(library, "curl_multi_add_handle", api.multi_add_handle);
+    bind(library, "curl_multi_remove_handle", api.multi_remove_handle);
+    bind(library, "curl_multi_perform", api.multi_perform);
+    bind(library, "curl_multi_poll", api.multi_poll);
+    bind(library, "curl_multi_info_read", api.multi_info_read);
+    bind(library, "curl_multi_cleanup", api.multi_cleanup);
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
     return api;
 }
@@ -122,16 +135,30 @@ HeaderList build_headers(const HttpRequest& request) {
     return list;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What one exchange has received so far, and when data last moved in either direction.
+struct Transfer {
+    HttpResponse response;
+    Clock::time_point last_activity = Clock::now();
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.response.body.append(data, size * count);
+    transfer.last_activity = Clock::now();
     return size * count;
 }
 
 // Keeps the reason phrase of the latest status line: each redirect or interim answer starts anew.
 size_t collect_reason(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.last_activity = Clock::now();
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
-        auto& reason = *static_cast<std::string*>(user);
+        std::string& reason = transfer.response.reason;
         reason.clear();
         const size_t code = line.find(' ');
         const size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
@@ -139,6 +166,17 @@ size_t collect_reason(char* data, size_t size, size_t count, void* user) {
         while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
     }
     return size * count;
+}
+
+// Sending the body counts as activity too, so a large upload is not taken for silence.
+int note_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (received != transfer.received || sent != transfer.sent) {
+        transfer.received = received;
+        transfer.sent = sent;
+        transfer.last_activity = Clock::now();
+    }
+    return 0;
 }
 
 void set_method_and_body(CURL* handle, const HttpRequest& request) {
@@ -152,12 +190,11 @@ void set_method_and_body(CURL* handle, const HttpRequest& request) {
     if (request.method != "POST") curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
-// Connecting may take `timeout` seconds; afterwards a transfer that stays silent that long ends.
-void set_timeout(CURL* handle, double timeout) {
+// Connecting may take `timeout` seconds; the wait for data is watched by `perform` itself, since
+// libcurl's own low-speed check works in whole seconds and averages over several of them.
+void set_connect_timeout(CURL* handle, double timeout) {
     if (!(timeout > 0)) return;
     curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
-    curl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
 }
 
 void set_connection(CURL* handle) {
@@ -173,6 +210,44 @@ void set_connection(CURL* handle) {
     curl().easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
 }
 
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+// Runs the exchange; ends it when no data has moved for `timeout` seconds (a slow but flowing
+// answer goes on). Returns libcurl's result, or CURLE_OPERATION_TIMEDOUT for such silence.
+CURLcode perform(CURL* handle, Transfer& transfer, double timeout) {
+    Multi multi(curl().multi_init());
+    if (!multi) throw TransportError("libcurl cannot create a transfer");
+    curl().multi_add_handle(multi.get(), handle);
+    const auto allowed = std::chrono::duration<double>(timeout);
+    int running = 1;
+    CURLcode result = CURLE_OK;
+    while (running) {
+        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running) break;
+        int wait_ms = 1000;
+        if (timeout > 0) {
+            const auto left = allowed - (Clock::now() - transfer.last_activity);
+            if (left <= std::chrono::duration<double>::zero()) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            wait_ms = std::clamp(static_cast<int>(std::ceil(left.count() * 1000)), 1, 1000);
+        }
+        curl().multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
+    }
+    int left_in_queue = 0;
+    while (CURLMsg* message = curl().multi_info_read(multi.get(), &left_in_queue))
+        if (message->msg == CURLMSG_DONE && result == CURLE_OK) result = message->data.result;
+    curl().multi_remove_handle(multi.get(), handle);
+    return result;
+}
+
 class CurlTransport : public HttpTransport {
 public:
     HttpResponse send(const HttpRequest& request) override {
@@ -180,28 +255,33 @@ public:
         if (!handle) throw TransportError("libcurl cannot create a request handle");
         const std::string url = encode_unsafe_bytes(request.url);
         const HeaderList headers = build_headers(request);
-        HttpResponse response;
+        Transfer transfer;
         char error[CURL_ERROR_SIZE] = "";
 
         curl().easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
         curl().easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
         set_method_and_body(handle.get(), request);
-        set_timeout(handle.get(), request.timeout);
+        set_connect_timeout(handle.get(), request.timeout);
         set_connection(handle.get());
         curl().easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error);
         curl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect_body);
-        curl().easy_setopt(handle.get(), CURLOPT_WRITEDATA, &response.body);
+        curl().easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
         curl().easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, collect_reason);
-        curl().easy_setopt(handle.get(), CURLOPT_HEADERDATA, &response.reason);
+        curl().easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
+        curl().easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, note_progress);
+        curl().easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &transfer);
+        curl().easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
 
-        const CURLcode code = curl().easy_perform(handle.get());
+        const CURLcode code = perform(handle.get(), transfer, request.timeout);
         if (code != CURLE_OK) {
-            const std::string text = error[0] != '\0' ? error : curl().easy_strerror(code);
+            std::string text = error[0] != '\0' ? error : curl().easy_strerror(code);
+            if (code == CURLE_OPERATION_TIMEDOUT && error[0] == '\0')
+                text = "no data for " + Json(request.timeout).dump() + " seconds";
             throw TransportError(request.method + " " + mask_address(request.url) + ": " +
                                  scrub_tokens(text, request.url));
         }
-        curl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &response.status);
-        return response;
+        curl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &transfer.response.status);
+        return std::move(transfer.response);
     }
 };
 

@@ -188,8 +188,13 @@ bool needs_quotes(const std::string& text) {
     if (!resolve_plain(text).is_string()) return true;
     static const std::regex kYesNoLetters("^(?:y|Y|n|N|=|<<)$");
     if (std::regex_match(text, kYesNoLetters) || std::regex_match(text, kTimestampLike)) return true;
-    static const std::string kIndicators = "-?:,[]{}#&*!|>'\"%@`";
+    static const std::string kIndicators = ",[]{}#&*!|>'\"%@`";
     if (kIndicators.find(text.front()) != std::string::npos) return true;
+    // "-", "?" and ":" start a plain text only when a non-blank follows them.
+    if ((text.front() == '-' || text.front() == '?' || text.front() == ':') &&
+        (text.size() == 1 || text[1] == ' ' || text[1] == '\t'))
+        return true;
+    if (text.starts_with("---")) return true;
     if (text.front() == ' ' || text.back() == ' ' || text.back() == ':') return true;
     if (text.starts_with("...")) return true;
     if (text.find(": ") != std::string::npos || text.find(" #") != std::string::npos) return true;
@@ -212,11 +217,11 @@ std::string double_quoted(const std::string& text) {
                 std::snprintf(buf, sizeof buf, "\\x%02X", c);
                 out += buf;
             } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-                out += "\\N";
+                out += "\\u0085";
                 ++i;
             } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\L" : "\\P";
+                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
                 i += 2;
             } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBB &&
                        static_cast<unsigned char>(text[i + 2]) == 0xBF) {
@@ -333,8 +338,9 @@ std::string kind_of(const Json& value) {
 
 ReadConfYaml::ReadConfYaml(fs::path config_path) : config_path_(std::move(config_path)), conf_(Json::object()) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(config_path_, ec)) && !fs::exists(config_path_, ec)) return;
+    if (!fs::exists(config_path_, ec)) return;
     try {
+        if (fs::is_directory(config_path_, ec)) throw std::runtime_error("it is a directory, not a file");
         conf_ = parse_yaml(read_file(config_path_));
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("cannot load " + config_path_.string() + ": " + e.what());
@@ -387,7 +393,7 @@ ReadConfYaml get_conf(const std::string& conf_name) {
 
 namespace {
 fs::path home_dir() {
-    if (const char* home = std::getenv("HOME")) return home;
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     throw std::runtime_error("cannot find the home directory");
 }

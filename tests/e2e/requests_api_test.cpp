@@ -193,6 +193,40 @@ TEST_F(RequestsApiTest, NetworkFailureEndsTheRequestWithoutAnotherAttempt) {
     }
 }
 
+TEST_F(RequestsApiTest, SilenceLongerThanTheTimeOutEndsReadsAndWrites) {
+    struct Case {
+        const char* name;
+        const char* method;
+        int delay_ms;
+        bool times_out;
+    };
+    // A time-out of half a second: fractions count, and a write's sent body is no answer.
+    const std::vector<Case> cases = {
+        {"read silent for 0.9 s", "GET", 900, true},
+        {"write silent for 2 s", "POST", 2000, true},
+        {"write answered after 0.2 s", "POST", 200, false},
+        {"read answered after 0.2 s", "GET", 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedResponse late = answer(200, "[]");
+        late.delay_ms = c.delay_ms;
+        service.on(c.method, "/late", {late});
+        RequestsApi api = make_api(kJsonContentType, 0.5);
+        const std::string address = url("/late?access_token=t0k3n");
+        auto call = [&] {
+            if (std::string(c.method) == "GET") api.requests_get(address);
+            else api.requests_post(address, Json{{"name", "fork"}, {"path", "a-body-of-some-length"}});
+        };
+        if (c.times_out) {
+            const std::string message = failure_of<TransportError>(call);
+            EXPECT_EQ(message.find("t0k3n"), std::string::npos) << message;
+        } else {
+            EXPECT_NO_THROW(call());
+        }
+    }
+}
+
 // ---------------------------------------------------------------- masking
 
 TEST_F(RequestsApiTest, FailureMessagesHideTheWholeTokenAndNothingElse) {

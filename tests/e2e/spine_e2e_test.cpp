@@ -63,12 +63,14 @@ void run_cases(const std::vector<SpineCase>& cases) {
         Sandbox box;
         c.setup(box);
         const RunResult result = box.run(c.args);
-        const std::string prefix = box.prefix().string();
+        auto placed = [&](const std::string& text) {
+            return replace_all(replace_all(text, "{prefix}", box.prefix().string()), "{home}", box.home().string());
+        };
         EXPECT_EQ(result.status, c.status) << c.name << "\nstderr: " << result.err;
         if (c.out != "*") {
-            EXPECT_EQ(result.out, replace_all(c.out, "{prefix}", prefix)) << c.name;
+            EXPECT_EQ(result.out, placed(c.out)) << c.name;
         }
-        EXPECT_EQ(result.err, replace_all(c.err, "{prefix}", prefix)) << c.name;
+        EXPECT_EQ(result.err, placed(c.err)) << c.name;
     }
 }
 
@@ -124,6 +126,133 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
          "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
          "vantle pull: error: the following arguments are required: -cmd\n"},
+    });
+}
+
+// Each level's help holds its options in their order, with their choices and help texts.
+TEST(Spine, EveryCommandHasItsHelp) {
+    run_cases({
+        {"show proj help", no_setup, {"show", "proj", "-h"}, 0,
+         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -create               only show my create project\n"
+         "  -p, --pretty          show in pretty format\n"
+         "  -j, --json            show in json format\n"
+         "  -s {full_name,created,updated,pushd}, --sort {full_name,created,updated,pushd}\n"
+         "                        sort rules\n"
+         "  -d {,desc,asc}, --direction {,desc,asc}\n"
+         "                        sort rules\n"
+         "  -c COLUMNS, --columns COLUMNS\n"
+         "                        only show specific columns\n",
+         ""},
+        {"show issue help", no_setup, {"show", "issue", "-h"}, 0,
+         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] [-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -kestrune             only show issues in Kestrune enterprise\n"
+         "  -filter {all,assigned,created}\n"
+         "                        filte issue, all assigned or created\n"
+         "  -p, --pretty          show in pretty format\n"
+         "  -j, --json            show in json format\n"
+         "  -s {created,updated}, --sort {created,updated}\n"
+         "                        sort rules\n"
+         "  -d {desc,asc}, --direction {desc,asc}\n"
+         "                        sort rules\n"
+         "  -c COLUMNS, --columns COLUMNS\n"
+         "                        only show specific columns\n"
+         "  -state {all,open,closed,progressing,rejected}\n"
+         "                        isue state\n",
+         ""},
+        {"show pr help", no_setup, {"show", "pr", "-h"}, 0,
+         "usage: vantle show pr [-h] [-kestrune] [-name REPO_NAME] [-category {all,author,assignee,tester}] [-state {all,open,closed,merged}] [-p] [-j] [-c COLUMNS]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -kestrune             only show pr in Kestrune enterprise\n"
+         "  -name REPO_NAME       repo name\n"
+         "  -category {all,author,assignee,tester}\n"
+         "                        PR owner catetory\n"
+         "  -state {all,open,closed,merged}\n"
+         "                        PR state\n"
+         "  -p, --pretty          show in pretty format\n"
+         "  -j, --json            show in json format\n"
+         "  -c COLUMNS, --columns COLUMNS\n"
+         "                        only show specific columns\n",
+         ""},
+        {"show repo help", no_setup, {"show", "repo", "-h"}, 0,
+         "usage: vantle show repo [-h] [-owner {kestrune,src-kestrune}] [-p] [-j] [-c COLUMNS]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -owner {kestrune,src-kestrune}\n"
+         "                        repo owner\n"
+         "  -p, --pretty          show in pretty format\n"
+         "  -j, --json            show in json format\n"
+         "  -c COLUMNS, --columns COLUMNS\n"
+         "                        only show specific columns\n",
+         ""},
+        {"fork help", no_setup, {"fork", "-h"}, 0,
+         "usage: vantle fork [-h] -user USER -repo REPO [-org ORG] [-name NAME] [-path PATH] [-show]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -user USER            source repo user name\n"
+         "  -repo REPO            source repo name\n"
+         "  -org ORG              organization path\n"
+         "  -name NAME            repo name after fork\n"
+         "  -path PATH            repo path after fork\n"
+         "  -show                 show request results\n",
+         ""},
+        {"issue help", no_setup, {"issue", "-h"}, 0,
+         "usage: vantle issue [-h] -cmd {create,update,close,open,get} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -cmd {create,update,close,open,get}\n"
+         "                        issue command\n"
+         "  -user USER            source repo user name\n"
+         "  -repo REPO            source repo name\n"
+         "  -title TITLE          issue title\n"
+         "  -number NUMBER        issue number, no need to add #\n"
+         "  -body BODY            issue body\n"
+         "  -show                 show request results\n",
+         ""},
+        {"pull help", no_setup, {"pull", "-h"}, 0,
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -cmd {create,update,close,open,review,test,merge,get}\n"
+         "                        PR command\n"
+         "  -user USER            source repo user name\n"
+         "  -repo REPO            source repo name\n"
+         "  -title TITLE          issue title\n"
+         "  -head HEAD            PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)\n"
+         "  -base BASE            PR target branch name\n"
+         "  -number NUMBER        PR number\n"
+         "  -body BODY            PR body\n"
+         "  -state STATE          state, reset or pass\n"
+         "  -show                 show request results\n",
+         ""},
+    });
+}
+
+TEST(Spine, BadUserConfigurationsAndTokens) {
+    run_cases({
+        {"api type that is not text selects gitcode",
+         [](Sandbox& box) { gitee_profile_version(box); box.write_user_conf("api_type: true\n"); }, {"-v"}, 0,
+         "9.9.9-test\n", ""},
+        {"stored token that is not base64: nothing is sent",
+         [](Sandbox& box) { box.write_user_conf("token: '#not base64#='\napi_type: gitcode\n"); },
+         {"fork", "-user", "a", "-repo", "b"}, 1, "", "vantle: error: the stored token is not valid base64\n"},
+        {"a folder in place of the user configuration",
+         [](Sandbox& box) { std::filesystem::create_directories(box.home() / ".vantle" / "conf.yaml"); }, {"-v"}, 1,
+         "", "vantle: error: cannot load {home}/.vantle/conf.yaml: it is a directory, not a file\n"},
+        {"a double dash ends the options: no subcommand", no_setup, {"--"}, 1, main_help(),
+         "Abnormal exit, error: Parameter parsing error\n"},
     });
 }
 

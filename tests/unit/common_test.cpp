@@ -24,7 +24,7 @@ TEST(Base64, EncodesAndDecodes) {
 }
 
 TEST(Base64, RejectsMalformedTokens) {
-    for (const char* bad : {"Zm9vY", "Zg=x", "Zg===", "/w=="}) {  // the last is byte 0xFF: not UTF-8
+    for (const char* bad : {"Zm9vY", "QQ", "Zg=x", "Zg===", "/w=="}) {  // the last is byte 0xFF: not UTF-8
         EXPECT_THROW(decode_auth(bad), std::runtime_error) << bad;
     }
 }

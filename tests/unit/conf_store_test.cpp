@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,8 @@ TEST(ReadConfYamlLoad, AbsentFileIsAnEmptyMapAndBadFilesFail) {
     EXPECT_EQ(ReadConfYaml(dir.path / "absent.yaml").conf(), Json::object());
     write(dir.path / "bad.yaml", "a: [\n");
     EXPECT_THROW(ReadConfYaml(dir.path / "bad.yaml"), std::runtime_error);
+    fs::create_directory(dir.path / "dir.yaml");
+    EXPECT_THROW(ReadConfYaml(dir.path / "dir.yaml"), std::runtime_error) << "a folder is no empty file";
 }
 
 TEST(YamlWriter, TextsReadBackUnchanged) {
@@ -109,7 +112,7 @@ TEST(YamlWriter, TextsReadBackUnchanged) {
         "trail ", ": x", "# x", "- x", "-x", "a: b", "a #b", "key:", "'quoted'", "\"dq\"", "[x]", "{x}", "!tag",
         "&a", "*a", "|", ">", "%", "@", "`", "---", "...", "2024-05-01", "=", "<<", "line\nbreak", "tab\there",
         "\x01", "\xe4\xb8\xad\xe6\x96\x87 text", "it's", "a\\b", "\xe2\x80\xa8", "MDEyMzQ1Njc4OWFiY2RlZg==", "+1",
-        ".5", ".inf", "True", "OFF",
+        ".5", ".inf", "True", "OFF", "?x", ":x", "-", "?", ":", "- ", "-\tx", "\xc2\x85", "a\xe2\x80\xa9" "b", "x\xef\xbb\xbf",
     };
     Json map = Json::object();
     for (size_t i = 0; i < texts.size(); ++i) map["k" + std::to_string(i)] = texts[i];
@@ -121,7 +124,11 @@ TEST(YamlWriter, TextsReadBackUnchanged) {
     EXPECT_NE(text.find("\xe4\xb8\xad\xe6\x96\x87 text"), std::string::npos) << "non-ASCII is written as it is";
     EXPECT_NE(text.find("k0: 'yes'\n"), std::string::npos);
     EXPECT_NE(text.find("k1: 'No'\n"), std::string::npos);
-    EXPECT_NE(text.find("k8: 1e3\n"), std::string::npos) << "1e3 is text to a YAML 1.1 reader: no quotes";
+    for (const std::string plain : {"1e3", "-x", "?x", ":x"}) {
+        const auto at = std::find(texts.begin(), texts.end(), plain) - texts.begin();
+        const std::string line = "k" + std::to_string(at) + ": " + plain + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << plain << " needs no quotes";
+    }
 }
 
 TEST(YamlWriter, NumbersAndBooleansKeepTheirKind) {

@@ -146,17 +146,32 @@ TEST_F(RequestsApiTest, WriteSendsTheSameBodyAgainAndFailsWithTheLastAnswer) {
     }
 }
 
-TEST_F(RequestsApiTest, EmptyReadAnswerIsNotTheLayersOwnFailure) {
-    service.on("GET", "/user", "", 204);
-    RequestsApi api = make_api();
-    try {
-        api.requests_get(url("/user"));
-        FAIL() << "an empty read answer was accepted";
-    } catch (const BaseCustomException& error) {
-        FAIL() << "reported as the layer's own failure: " << error.message;
-    } catch (const std::runtime_error&) {
+TEST_F(RequestsApiTest, UnreadableReadAnswersAreNotTheLayersOwnFailure) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"empty 204 answer", 204, ""},
+        {"text that is not JSON", 200, "<html>maintenance</html>"},
+        {"bytes that are not UTF-8", 200, "[\"\xff\"]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        service.on("GET", "/user", c.body, c.status);
+        RequestsApi api = make_api();
+        try {
+            api.requests_get(url("/user?access_token=s3cr3t"));
+            ADD_FAILURE() << "the answer was accepted";
+        } catch (const BaseCustomException& error) {
+            ADD_FAILURE() << "reported as the layer's own failure: " << error.message;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).find("s3cr3t"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(request_count(), 1u) << "a success status is not retried";
     }
-    EXPECT_EQ(request_count(), 1u);
 }
 
 // ---------------------------------------------------------------- network failures

@@ -22,14 +22,21 @@ Json number_cell(const Json& number) {
     return number;
 }
 
-bool is_empty_map(const Json& value) { return value.is_null() || (value.is_object() && value.empty()); }
+// "", [] and {}: a value that holds nothing. Whether null may stand for "nothing" is the caller's choice.
+bool holds_nothing(const Json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    return (value.is_array() || value.is_object()) && value.empty();
+}
 
-// A map the filter reads: absent counts as the empty map; present, it must be a map.
-const Json& map_or_empty(const Json& item, const char* key) {
+// The map that the community filter reads under `key`: absent, "", [] and {} count as the empty map,
+// and so does null when `null_is_empty`; a present null otherwise, or any other value that is not a
+// map, is a diagnostic. `owner` names the record that holds `key` in the diagnostic.
+const Json& map_or_empty(const Json& item, const char* key, bool null_is_empty, const char* owner) {
     static const Json empty = Json::object();
     const auto it = item.find(key);
-    if (it == item.end()) return empty;
-    if (!it->is_object()) throw std::runtime_error(std::string("the '") + key + "' of an issue is not a map");
+    if (it == item.end() || holds_nothing(*it) || (null_is_empty && it->is_null())) return empty;
+    if (it->is_null()) throw std::runtime_error(std::string("the '") + key + "' of " + owner + " is null");
+    if (!it->is_object()) throw std::runtime_error(std::string("the '") + key + "' of " + owner + " is not a map");
     return *it;
 }
 
@@ -76,21 +83,21 @@ Json Issues::_filter_kestrune_enterprise_issue(Json issues, const std::string& l
 
 bool Issues::_is_kestrune_issue(const Json& issue, const std::string& login) const {
     if (filter == IssueFilter::ALL) {
-        const Json& author = map_or_empty(issue, "user");
+        const Json& author = map_or_empty(issue, "user", false, "an issue");
+        // Anything but a map that holds something stands for the empty login.
         const auto assignee = issue.find("assignee");
-        const bool assigned = assignee != issue.end() && assignee->is_object() && !assignee->empty()
-                                  ? assignee->value("login", Json()) == login
-                                  : login.empty();
+        const bool has_assignee = assignee != issue.end() && assignee->is_object() && !assignee->empty();
+        const bool assigned = has_assignee ? assignee->value("login", Json()) == login : login.empty();
         if (author.value("login", Json()) != login && !assigned) return false;
     }
-    const Json& repository = map_or_empty(issue, "repository");
+    const Json& repository = map_or_empty(issue, "repository", false, "an issue");
     const auto enterprise = repository.find("enterprise");
-    const bool by_enterprise = enterprise != repository.end() && !is_empty_map(*enterprise);
-    const auto org = repository.find(by_enterprise ? "enterprise" : "namespace");
-    if (org == repository.end() || is_empty_map(*org)) return false;
-    if (!org->is_object()) throw std::runtime_error("the organisation of an issue's repository is not a map");
-    const auto name = org->find("name");
-    if (name == org->end()) return false;
+    const bool by_enterprise = enterprise != repository.end() && !enterprise->is_null() && !holds_nothing(*enterprise);
+    const Json& org =
+        map_or_empty(repository, by_enterprise ? "enterprise" : "namespace", true, "an issue's repository");
+    if (org.empty()) return false;
+    const auto name = org.find("name");
+    if (name == org.end()) return false;
     if (!name->is_string()) throw std::runtime_error("the organisation name of an issue is not text");
     return is_community(name->get<std::string>());
 }

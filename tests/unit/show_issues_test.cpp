@@ -105,7 +105,7 @@ TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
                                GRAY + "[Open]        " + X + "\n");
 }
 
-TEST(ShowIssues, SimpleAndJsonModes) {
+TEST(ShowIssues, AnIssueBothAssignedAndCreatedShowsTwiceInEveryMode) {
     const Json one = issue(12, "open", "bob");
     struct ModeCase {
         bool pretty, json;
@@ -113,6 +113,10 @@ TEST(ShowIssues, SimpleAndJsonModes) {
     };
     const std::vector<ModeCase> cases = {
         {false, false, "[open]: 12: t12: bob: u\n[open]: 12: t12: bob: u\n"},
+        {true, false,
+         M + "state  number title login url" + X + "\n" +        //
+             GREEN + "[open] " + X + "12     t12   bob   u\n" +  //
+             GREEN + "[open] " + X + "12     t12   bob   u\n"},
         {false, true, "[" + json_text(one) + ", " + json_text(one) + "]"},
     };
     for (const auto& c : cases) {
@@ -128,14 +132,27 @@ TEST(ShowIssues, CommunityFilter) {
     struct FilterCase {
         std::string name;
         std::string filter;
-        Json issue;  // fields over a base issue by "ann" in a kestrune namespace
+        Json issue;  // fields over a base issue by "ann" in a kestrune namespace; kAbsent removes one
         bool kept;
+        std::string login = "ann";  // the current user's login
     };
+    const Json kAbsent = "<absent>";
     const Json others{{"user", {{"login", "bob"}}}, {"assignee", {{"login", "carl"}}}};
-    const auto with = [](const Json& base, const Json& more) {
+    const auto with = [&kAbsent](const Json& base, const Json& more) {
         Json out = base;
-        for (const auto& [key, value] : more.items()) out[key] = value;
+        for (const auto& [key, value] : more.items()) {
+            if (value == kAbsent)
+                out.erase(key);
+            else
+                out[key] = value;
+        }
         return out;
+    };
+    const Json in_kestrune{{"name", "kestrune"}};
+    const auto repository = [](const Json& fields) { return Json{{"repository", fields}}; };
+    // An issue by bob; the assignee decides for a current user whose login is empty.
+    const auto assigned = [](const Json& assignee) {
+        return Json{{"user", {{"login", "bob"}}}, {"assignee", assignee}};
     };
     const std::vector<FilterCase> cases = {
         {"own issue in the community", "all", {}, true},
@@ -144,27 +161,56 @@ TEST(ShowIssues, CommunityFilter) {
         {"... kept with created", "created", others, true},
         {"assigned to the user", "all", {{"user", {{"login", "bob"}}}, {"assignee", {{"login", "ann"}}}}, true},
         {"no author at all", "all", {{"user", Json::object()}}, false},
-        {"namespace name in capitals", "all", {{"repository", {{"namespace", {{"name", "Src-Kestrune"}}}}}}, true},
-        {"other organisation", "all", {{"repository", {{"namespace", {{"name", "kestrune-x"}}}}}}, false},
-        {"enterprise before namespace",
+        {"author absent: matches nothing, no failure",
          "all",
-         {{"repository", {{"enterprise", {{"name", "KESTRUNE"}}}, {"namespace", {{"name", "other"}}}}}},
-         true},
-        {"empty enterprise: namespace decides",
-         "all",
-         {{"repository", {{"enterprise", Json::object()}, {"namespace", {{"name", "kestrune"}}}}}},
-         true},
-        {"null enterprise: namespace decides",
-         "all",
-         {{"repository", {{"enterprise", nullptr}, {"namespace", {{"name", "other"}}}}}},
+         {{"user", kAbsent}, {"assignee", {{"login", "carl"}}}},
          false},
-        {"no organisation", "all", {{"repository", Json::object()}}, false},
-        {"organisation without name", "all", {{"repository", {{"namespace", {{"path", "kestrune"}}}}}}, false},
+        {"author empty text: matches nothing", "all", {{"user", ""}, {"assignee", {{"login", "carl"}}}}, false},
+        {"author empty list: matches nothing",
+         "all",
+         {{"user", Json::array()}, {"assignee", {{"login", "carl"}}}},
+         false},
+        {"author without login: matches nothing", "all", {{"user", {{"name", "Ann"}}}}, false},
+        {"assignee absent counts as the empty login", "all", assigned(kAbsent), true, ""},
+        {"assignee null counts as the empty login", "all", assigned(nullptr), true, ""},
+        {"assignee empty text counts as the empty login", "all", assigned(""), true, ""},
+        {"assignee empty list counts as the empty login", "all", assigned(Json::array()), true, ""},
+        {"assignee empty map counts as the empty login", "all", assigned(Json::object()), true, ""},
+        {"assignee with a login is no empty login", "all", assigned({{"login", "carl"}}), false, ""},
+        {"assignee map without login matches nothing", "all", assigned({{"name", "Carl"}}), false, ""},
+        {"assignee absent is no match for a real login", "all", assigned(kAbsent), false},
+        {"namespace name in capitals", "all", repository({{"namespace", {{"name", "Src-Kestrune"}}}}), true},
+        {"other organisation", "all", repository({{"namespace", {{"name", "kestrune-x"}}}}), false},
+        {"enterprise before namespace", "all",
+         repository({{"enterprise", {{"name", "KESTRUNE"}}}, {"namespace", {{"name", "other"}}}}), true},
+        {"enterprise of another organisation wins over the namespace", "all",
+         repository({{"enterprise", {{"name", "other"}}}, {"namespace", in_kestrune}}), false},
+        {"empty enterprise: namespace decides", "all",
+         repository({{"enterprise", Json::object()}, {"namespace", in_kestrune}}), true},
+        {"null enterprise: namespace decides", "all",
+         repository({{"enterprise", nullptr}, {"namespace", {{"name", "other"}}}}), false},
+        {"enterprise empty text: namespace decides", "all",
+         repository({{"enterprise", ""}, {"namespace", in_kestrune}}), true},
+        {"enterprise empty list: namespace decides", "all",
+         repository({{"enterprise", Json::array()}, {"namespace", in_kestrune}}), true},
+        {"enterprise empty, namespace of another organisation", "all",
+         repository({{"enterprise", ""}, {"namespace", {{"name", "other"}}}}), false},
+        {"no organisation", "all", repository(Json::object()), false},
+        {"namespace null: dropped", "all", repository({{"namespace", nullptr}}), false},
+        {"namespace empty text: dropped", "all", repository({{"namespace", ""}}), false},
+        {"namespace empty list: dropped", "all", repository({{"namespace", Json::array()}}), false},
+        {"enterprise and namespace both empty: dropped", "all",
+         repository({{"enterprise", Json::array()}, {"namespace", ""}}), false},
+        {"repository absent: dropped", "all", {{"repository", kAbsent}}, false},
+        {"repository empty text: dropped", "all", repository(""), false},
+        {"repository empty list: dropped", "all", repository(Json::array()), false},
+        {"organisation without name", "all", repository({{"namespace", {{"path", "kestrune"}}}}), false},
+        {"organisation with an empty name", "all", repository({{"namespace", {{"name", ""}}}}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandHarness harness;
-        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", kUserUrl, Json{{"login", c.login}}.dump());
         harness.fake->on("GET", kApiUrl + "/user/issues", page({with(issue("I1"), c.issue)}));
         const Outcome outcome = run_command<Issues>(
             harness, issues_kwargs({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
@@ -196,6 +242,33 @@ TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
          {{"user", {{"login", "ann"}}}, {"repository", {{"namespace", {{"name", nullptr}}}}}},
          kestrune_all,
          "name"},
+        {"null author under the filter, even with assignee",
+         R"({"login": "ann"})",
+         {{"user", nullptr}, {"assignee", {{"login", "ann"}}}},
+         kestrune_all,
+         "'user' of an issue is null"},
+        {"author of another kind under the filter", R"({"login": "ann"})", {{"user", "ann"}}, kestrune_all, "'user'"},
+        {"repository of another kind",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}}, {"repository", "kestrune/a"}},
+         kestrune_all,
+         "'repository' of an issue is not a map"},
+        {"enterprise of another kind",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}},
+          {"repository", {{"enterprise", "kestrune"}, {"namespace", {{"name", "kestrune"}}}}}},
+         kestrune_all,
+         "'enterprise'"},
+        {"namespace of another kind",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}}, {"repository", {{"namespace", Json::array({"kestrune"})}}}},
+         kestrune_all,
+         "'namespace'"},
+        {"organisation name of another kind",
+         R"({"login": "ann"})",
+         {{"user", {{"login", "ann"}}}, {"repository", {{"namespace", {{"name", 7}}}}}},
+         kestrune_all,
+         "name"},
         {"issue without title",
          R"({"login": "ann"})",
          {{"number", "1"}, {"state", "open"}, {"user", {{"login", "a"}}}, {"html_url", "u"}},
@@ -223,17 +296,47 @@ TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
     }
 }
 
-TEST(ShowIssues, RefusedRequestEndsTheListingBeforeAnyOutput) {
-    CommandHarness harness;
-    harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-    harness.fake->on("GET", issues_url(1, "assigned"), page({issue("I1")}));
-    harness.fake->on("GET", issues_url(1, "created"), std::vector<FakeTransport::Reply>{{401, "Unauthorized", "{}"}});
-    const Outcome outcome = run_command<Issues>(harness, issues_kwargs());
-    EXPECT_TRUE(outcome.custom);
-    EXPECT_EQ(outcome.failure, "request " + kApiUrl +
-                                   "/user/issues?access_token=***&page=1&per_page=2&state=all&sort=created&direction="
-                                   "desc&filter=created failed: status code: 401: reason: Unauthorized");
-    EXPECT_EQ(outcome.out, "");
+TEST(ShowIssues, RefusedRequestOrMissingTemplateEndsTheListingBeforeAnyOutput) {
+    struct RefusalCase {
+        std::string name;
+        std::string refused;  // the address the service refuses; "" refuses nothing
+        std::string missing;  // the URL template left out of the profile; "" leaves none out
+        std::vector<std::string> urls;
+        std::string failure;
+    };
+    const std::vector<RefusalCase> cases = {
+        {"current user refused: no issue request",
+         kUserUrl,
+         "",
+         {kUserUrl},
+         "request " + kApiUrl + "/user?access_token=*** failed: status code: 401: reason: Unauthorized"},
+        {"created pass refused: the assigned items are discarded",
+         issues_url(1, "created"),
+         "",
+         {kUserUrl, issues_url(1, "assigned"), issues_url(1, "created")},
+         "request " + kApiUrl +
+             "/user/issues?access_token=***&page=1&per_page=2&state=all&sort=created&direction="
+             "desc&filter=created failed: status code: 401: reason: Unauthorized"},
+        {"no user_issues template", "", "user_issues", {kUserUrl}, "read config failed: 'user_issues'"},
+        {"no user template", "", "user", {}, "read config failed: 'user'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json profile = command_profile();
+        if (!c.missing.empty()) profile["api"].erase(c.missing);
+        CommandHarness harness(user_content(), profile);
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        harness.fake->on("GET", issues_url(1, "assigned"), page({issue("I1")}));
+        harness.fake->on("GET", issues_url(1, "created"), page({issue("I2")}));
+        if (!c.refused.empty())
+            harness.fake->on("GET", c.refused, std::vector<FakeTransport::Reply>{{401, "Unauthorized", "{}"}});
+        const Outcome outcome = run_command<Issues>(harness, issues_kwargs());
+        EXPECT_TRUE(outcome.custom);
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(harness.urls(), c.urls);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "");
+    }
 }
 
 }  // namespace

@@ -162,4 +162,59 @@ TEST(ShowProject, FailuresLeaveStandardOutputEmpty) {
     EXPECT_EQ(run_command<Project>(harness, project_kwargs({{"json", true}})).failure, "");
 }
 
+TEST(ShowProject, RefusedRequestOrMissingTemplateIsTheProgramsMessage) {
+    struct RefusalCase {
+        std::string name;
+        std::string refused;  // the address the service refuses; "" refuses nothing
+        std::string missing;  // the URL template left out of the profile; "" leaves none out
+        Json given;
+        std::vector<std::string> urls;
+        std::string failure;
+    };
+    const std::string masked = "request " + kApiUrl + "/user/repos?access_token=***&page=";
+    const std::vector<RefusalCase> cases = {
+        {"refused first page",
+         repos_url(1),
+         "",
+         {},
+         {repos_url(1)},
+         masked + "1&per_page=2&sort=full_name failed: status code: 403: reason: Forbidden"},
+        {"refused second page: the first one is discarded",
+         repos_url(2),
+         "",
+         {{"json", true}},
+         {repos_url(1), repos_url(2)},
+         masked + "2&per_page=2&sort=full_name failed: status code: 403: reason: Forbidden"},
+        {"refused current user under -create",
+         kUserUrl,
+         "",
+         {{"create", true}},
+         {repos_url(1), repos_url(2), kUserUrl},
+         "request " + kApiUrl + "/user?access_token=*** failed: status code: 403: reason: Forbidden"},
+        {"no user_repos template", "", "user_repos", {}, {}, "read config failed: 'user_repos'"},
+        {"no user template under -create",
+         "",
+         "user",
+         {{"create", true}},
+         {repos_url(1), repos_url(2)},
+         "read config failed: 'user'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json profile = command_profile();
+        if (!c.missing.empty()) profile["api"].erase(c.missing);
+        CommandHarness harness(user_content(), profile);
+        harness.fake->on("GET", repos_url(1), page({repo("ann/a"), repo("ann/b")}));
+        harness.fake->on("GET", repos_url(2), "[]");
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        if (!c.refused.empty())
+            harness.fake->on("GET", c.refused, std::vector<FakeTransport::Reply>{{403, "Forbidden", "{}"}});
+        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
+        EXPECT_TRUE(outcome.custom);
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(harness.urls(), c.urls);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
 }  // namespace

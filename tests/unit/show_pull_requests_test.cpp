@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "constants/config.h"
 #include "show/pull_requests.h"
 #include "show_harness.h"
@@ -123,8 +125,14 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
         std::string name;
         Json given;
         std::vector<std::string> urls;
+        std::vector<std::string> pages = {"[]"};  // the named repository's pages, in order
+        std::string out = "\n";
     };
     const std::string x = "someone/x";
+    Json deleted_base = pull("deleted target", "2024-01-05T00:00:00+08:00");
+    deleted_base["base"]["repo"] = nullptr;
+    Json no_namespace = pull("target without namespace", "2024-01-06T00:00:00+08:00");
+    no_namespace["base"]["repo"].erase("namespace");
     const std::vector<NameCase> cases = {
         {"all sends no role, the login is still looked up", {{"repo_name", x}}, {kUserUrl, pulls_url(x)}},
         {"author", {{"repo_name", x}, {"category", "author"}}, {kUserUrl, pulls_url(x, 1, "&state=all&author=ann")}},
@@ -135,6 +143,20 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
         {"named repository of any owner is fetched under -kestrune",
          {{"repo_name", x}, {"kestrune", true}},
          {kUserUrl, pulls_url(x)}},
+        {"named repository under -kestrune: only community targets are listed",
+         {{"repo_name", x}, {"kestrune", true}, {"columns", "title"}},
+         {kUserUrl, pulls_url(x), pulls_url(x, 2), pulls_url(x, 3)},
+         {page({pull("to kestrune", "2024-01-01T00:00:00+08:00", "kestrune"),
+                pull("to someone", "2024-01-02T00:00:00+08:00", "someone")}),
+          page({deleted_base, pull("to src-kestrune", "2024-01-03T00:00:00+08:00")}), page({no_namespace})},
+         "to src-kestrune\nto kestrune\n"},
+        {"the same without -kestrune lists them all",
+         {{"repo_name", x}, {"columns", "title"}},
+         {kUserUrl, pulls_url(x), pulls_url(x, 2), pulls_url(x, 3)},
+         {page({pull("to kestrune", "2024-01-01T00:00:00+08:00", "kestrune"),
+                pull("to someone", "2024-01-02T00:00:00+08:00", "someone")}),
+          page({deleted_base, pull("to src-kestrune", "2024-01-03T00:00:00+08:00")}), page({no_namespace})},
+         "target without namespace\ndeleted target\nto src-kestrune\nto someone\nto kestrune\n"},
         {"empty name gathers everything", {{"repo_name", ""}}, {kUserUrl, repos_url(1)}},
         {"absent name gathers everything", {}, {kUserUrl, repos_url(1)}},
     };
@@ -142,11 +164,13 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
         SCOPED_TRACE(c.name);
         CommandHarness harness;
         script_user(harness, {{}});
-        harness.fake->on("GET", kApiUrl + "/repos/" + x + "/pulls", "[]");
+        std::vector<FakeTransport::Reply> replies;
+        for (const std::string& body : c.pages) replies.push_back({200, "OK", body});
+        harness.fake->on("GET", kApiUrl + "/repos/" + x + "/pulls", replies);
         const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(c.given));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(harness.urls(), c.urls);
-        EXPECT_EQ(outcome.out, "\n");
+        EXPECT_EQ(outcome.out, c.out);
     }
 }
 
@@ -171,14 +195,53 @@ TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
     EXPECT_EQ(harness.urls().back(), pulls_url("ann/b"));
 }
 
-TEST(ShowPullRequests, RefusedUserOrRepositoryListIsNotCaught) {
-    for (const std::string& refused : {kUserUrl, repos_url(1)}) {
-        CommandHarness harness;
-        script_user(harness, {{}});
-        harness.fake->on("GET", refused, std::vector<FakeTransport::Reply>{{500, "Internal Server Error", ""}});
+TEST(ShowPullRequests, FailuresOutsideOneRepositorysPagesAreNotCaught) {
+    struct UncaughtCase {
+        std::string name;
+        std::string address;  // answered with `reply`
+        FakeTransport::Reply reply;
+        std::string missing;  // the URL template left out of the profile; "" leaves none out
+        bool custom;
+        std::string failure;
+    };
+    const std::vector<UncaughtCase> cases = {
+        {"refused current user",
+         kUserUrl,
+         {500, "Internal Server Error", ""},
+         "",
+         true,
+         "request " + kApiUrl + "/user?access_token=*** failed: status code: 500: reason: Internal Server Error"},
+        {"refused repository list",
+         repos_url(1),
+         {500, "Internal Server Error", ""},
+         "",
+         true,
+         "request " + kApiUrl +
+             "/user/repos?access_token=***&page=1&per_page=2 failed: status code: 500: reason: Internal Server Error"},
+        {"no repos_pulls template",
+         repos_url(1),
+         {200, "OK", page({repo("ann/a")})},
+         "repos_pulls",
+         true,
+         "read config failed: 'repos_pulls'"},
+        {"a pull request page that is not a list",
+         pulls_url("ann/a"),
+         {200, "OK", R"({"message": "moved"})"},
+         "",
+         false,
+         "the answer of " + pulls_url("ann/a", 1, "&state=all", "***") + " is not a list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json profile = command_profile();
+        if (!c.missing.empty()) profile["api"].erase(c.missing);
+        CommandHarness harness(user_content(), profile);
+        script_user(harness, {{repo("ann/a")}});
+        harness.fake->on("GET", kApiUrl + "/repos/ann/a/pulls", "[]");
+        harness.fake->on("GET", c.address, std::vector<FakeTransport::Reply>{c.reply});
         const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
-        EXPECT_TRUE(outcome.custom);
-        EXPECT_NE(outcome.failure.find("failed: status code: 500"), std::string::npos);
+        EXPECT_EQ(outcome.custom, c.custom);
+        EXPECT_EQ(outcome.failure, c.failure);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, "");
     }
@@ -203,24 +266,78 @@ TEST(ShowPullRequests, NetworkFailureOfARepositoryIsNotCaught) {
     EXPECT_EQ(outcome.out, "");
 }
 
-TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
-    CommandHarness harness;
-    script_user(harness, {{repo("ann/a"), repo("ann/b")}, {}});
-    harness.fake->on("GET", pulls_url("ann/a"),
-                     page({pull("a-old", "2024-05-01T10:00:00+08:00"), pull("a-new", "2024-05-03T09:00:00+08:00")}));
-    harness.fake->on("GET", pulls_url("ann/a", 2), "[]");
-    harness.fake->on(
-        "GET", pulls_url("ann/b"),
-        page({pull("b-mid", "2024-05-02T12:00:00.185+08:00"), pull("b-same-1", "2024-05-01T10:00:00.900-05:00")}));
-    harness.fake->on("GET", pulls_url("ann/b", 2), page({pull("b-same-2", "2024-05-01T10:00:00+00:00")}));
-    const std::vector<std::string> order = {"a-new", "b-mid", "a-old", "b-same-1", "b-same-2"};
-    for (const Json& modes : {Json{{"json", true}}, Json{{"json", true}, {"pretty", true}}}) {
-        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(modes));
-        EXPECT_EQ(outcome.failure, "");
-        EXPECT_EQ(titles_of(outcome.out), order);
+// Serves each page of `items` (page size 2) at the repository's pull request address; a list of
+// whole pages ends with an empty one.
+void script_pulls(CommandHarness& harness, const std::string& full_name, const std::vector<Json>& items) {
+    for (size_t first = 0, n = 1;; first += 2, ++n) {
+        const size_t last = std::min(first + 2, items.size());
+        harness.fake->on(
+            "GET", pulls_url(full_name, static_cast<int>(n)),
+            page(std::vector<Json>(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(last))));
+        if (last - first < 2) break;
     }
-    const Outcome simple = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
-    EXPECT_EQ(simple.out, "a-new\nb-mid\na-old\nb-same-1\nb-same-2\n");
+}
+
+TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
+    struct OrderCase {
+        std::string name;
+        std::vector<std::pair<std::string, std::vector<Json>>> repos;  // each one's pull requests as fetched
+        std::vector<std::string> order;                                // titles after sorting
+    };
+    // Many pull requests of one second among others: a sort that is not stable reorders a run of
+    // equal keys longer than its insertion-sort threshold.
+    const auto crowded = [] {
+        OrderCase c{"two dozen in one second keep their fetching order", {{"ann/a", {}}, {"ann/b", {}}}, {}};
+        std::vector<std::string> same;
+        const std::vector<std::string> newer = {"2024-05-03T00:00:00+08:00", "2024-05-01T10:00:01+08:00",
+                                                "2024-05-02T00:00:00+08:00", "2024-06-01T00:00:00+08:00"};
+        const std::vector<std::string> older = {"2024-04-01T00:00:00+08:00", "2024-05-01T09:59:59+08:00",
+                                                "2023-01-01T00:00:00+08:00", "2024-04-30T23:00:00+08:00"};
+        for (int i = 0; i < 24; ++i) {
+            const std::string title = "same-" + std::to_string(i);
+            // Fractions and offsets take no part in the key.
+            const std::string created_at = i % 3 == 0   ? "2024-05-01T10:00:00+08:00"
+                                           : i % 3 == 1 ? "2024-05-01T10:00:00.999-05:00"
+                                                        : "2024-05-01T10:00:00.001+00:00";
+            std::vector<Json>& fetched = c.repos[i < 14 ? 0 : 1].second;
+            fetched.push_back(pull(title, created_at));
+            same.push_back(title);
+            if (i % 6 == 1) fetched.push_back(pull("new-" + std::to_string(i / 6), newer[i / 6]));
+            if (i % 6 == 4) fetched.push_back(pull("old-" + std::to_string(i / 6), older[i / 6]));
+        }
+        c.order = {"new-3", "new-0", "new-2", "new-1"};
+        c.order.insert(c.order.end(), same.begin(), same.end());
+        for (const char* title : {"old-1", "old-3", "old-0", "old-2"}) c.order.push_back(title);
+        return c;
+    }();
+    const std::vector<OrderCase> cases = {
+        {"repositories interleave by time; equal seconds keep their order",
+         {{"ann/a", {pull("a-old", "2024-05-01T10:00:00+08:00"), pull("a-new", "2024-05-03T09:00:00+08:00")}},
+          {"ann/b",
+           {pull("b-mid", "2024-05-02T12:00:00.185+08:00"), pull("b-same-1", "2024-05-01T10:00:00.900-05:00"),
+            pull("b-same-2", "2024-05-01T10:00:00+00:00")}}},
+         {"a-new", "b-mid", "a-old", "b-same-1", "b-same-2"}},
+        crowded,
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandHarness harness;
+        std::vector<Json> repos;
+        for (const auto& [full_name, pulls] : c.repos) {
+            repos.push_back(repo(full_name));
+            script_pulls(harness, full_name, pulls);
+        }
+        script_user(harness, {repos, {}});
+        for (const Json& modes : {Json{{"json", true}}, Json{{"json", true}, {"pretty", true}}}) {
+            const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(modes));
+            EXPECT_EQ(outcome.failure, "");
+            EXPECT_EQ(titles_of(outcome.out), c.order);
+        }
+        std::string lines;
+        for (const std::string& title : c.order) lines += title + "\n";
+        const Outcome simple = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+        EXPECT_EQ(simple.out, lines);
+    }
 }
 
 TEST(ShowPullRequests, CreationTimeKey) {

@@ -254,3 +254,11 @@ std::string BaseShow::_state_cell(const Json& item) {
 }
 
 std::string BaseShow::_login_of(const Json& user) { return _text_field(user, "login"); }
+
+bool BaseShow::_flag_field(const Json& item, const char* key) {
+    const Json& value = _field(item, key);
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_null()) return false;
+    if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>() != 0;
+    throw std::runtime_error(std::string("the '") + key + "' of a repository is not a truth value: " + value.dump());
+}

@@ -33,6 +33,8 @@ public:
     static std::string _state_cell(const Json& item);
     // The user's login from the current-user record.
     static std::string _login_of(const Json& user);
+    // A yes/no field: true or false, null as false, and gitcode's integer flags (0 or 1) alike.
+    static bool _flag_field(const Json& item, const char* key);
 
 protected:
     std::string _decode_auth() const;

@@ -43,7 +43,7 @@ Json Project::_get_my_project() const {
 
 void Project::_show_project(const Json& repos) const {
     _show_items(repos, kTitles, [](const Json& repo) -> DisplayRow {
-        const bool is_public = _field(repo, "public") == true;
+        const bool is_public = _flag_field(repo, "public");
         return {is_public ? GREEN : RED,
                 {is_public ? "[public]" : "[private]", _field(repo, "human_name"), _field(repo, "full_name"),
                  url_cell(repo)}};

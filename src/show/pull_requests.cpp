@@ -145,9 +145,7 @@ Json PullRequests::_get_all_pr(const std::string& login) const {
             append(_get_and_filter_kestrune_pr(repo, login));
             visited.insert(std::move(full_name));
         }
-        const Json& fork = _field(repo, "fork");
-        if (!fork.is_boolean()) throw std::runtime_error("the 'fork' of a repository is not a truth value");
-        if (!fork.get<bool>()) continue;
+        if (!_flag_field(repo, "fork")) continue;
         // gitcode's repository list leaves `parent` out; that reads like a null parent.
         const auto parent = repo.find("parent");
         if (parent == repo.end() || parent->is_null()) continue;

@@ -16,7 +16,7 @@ Json Repos::_get_orgs_repos() const { return _get_pages("orgs_repos", {owner}, "
 
 void Repos::_show_orgs_repos(const Json& repos) const {
     _show_items(repos, kTitles, [](const Json& repo) -> DisplayRow {
-        const bool is_public = _field(repo, "public") == true;
+        const bool is_public = _flag_field(repo, "public");
         return {is_public ? GREEN : RED,
                 {is_public ? "[public]" : "[private]", _field(repo, "full_name"), _field(repo, "html_url")}};
     });

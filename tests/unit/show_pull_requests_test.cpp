@@ -174,6 +174,23 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
     }
 }
 
+// gitcode's schemas type the fork flag as an integer: 1 is a fork whose parent is visited, 0 is not.
+TEST(ShowPullRequests, ForkFlagMayBeAnInteger) {
+    CommandHarness harness;
+    const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};
+    Json counted = fork_of("ann/a", upstream);
+    counted["fork"] = 1;
+    Json not_a_fork = fork_of("ann/b", Json{{"full_name", "src-kestrune/b"}, {"namespace", {{"path", "src-kestrune"}}}});
+    not_a_fork["fork"] = 0;
+    script_user(harness, {{counted, not_a_fork}, {}});
+    for (const char* name : {"ann/a", "src-kestrune/a", "ann/b"}) harness.fake->on("GET", pulls_url(name, 1), page({}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({}));
+    EXPECT_EQ(outcome.failure, "");
+    const std::vector<std::string> urls = harness.urls();
+    const std::vector<std::string> pulls(urls.end() - 3, urls.end());
+    EXPECT_EQ(pulls, (std::vector<std::string>{pulls_url("ann/a"), pulls_url("src-kestrune/a"), pulls_url("ann/b")}));
+}
+
 TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
     CommandHarness harness;
     const Json upstream{{"full_name", "src-kestrune/a"}, {"namespace", {{"path", "src-kestrune"}}}};

@@ -99,6 +99,16 @@ TEST(ShowRepos, PrintsEachMode) {
     }
 }
 
+// gitcode's schemas type the visibility flag as an integer: 1 is public, 0 private.
+TEST(ShowRepos, VisibilityFlagMayBeAnInteger) {
+    CommandHarness harness;
+    harness.fake->on("GET", page_url(KESTRUNE, 1), page({repo("one", 1), repo("zero", 0)}));
+    harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
+    const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, false, false, "state,full_name"));
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.out, "[public]: kestrune/one\n[private]: kestrune/zero\n");
+}
+
 TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
     struct FailureCase {
         std::string name;
@@ -110,6 +120,8 @@ TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
     const std::vector<FailureCase> cases = {
         {"missing html_url", R"([{"public": true, "full_name": "kestrune/a"}])", false, false, "'html_url'"},
         {"missing public", R"([{"full_name": "kestrune/a", "html_url": "u"}])", false, false, "'public'"},
+        {"public of another kind", R"([{"public": "yes", "full_name": "kestrune/a", "html_url": "u"}])", false, false,
+         "not a truth value"},
         {"full_name of another kind", R"([{"public": true, "full_name": 7, "html_url": "u"}])", false, false,
          "neither text nor null"},
         {"page is not a list", R"({"message": "moved"})", true, false,

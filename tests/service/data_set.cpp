@@ -41,7 +41,7 @@ const std::vector<std::string> kIssueTitles = {
 const std::vector<std::string> kPullTitles = {
     "Quote paths in build script", "修复 x86_64 下的编译告警", "Bump version to 2.4.1",
     "新增 loongarch64 构建配置", "Remove the deprecated flags", "更新 README 中的安装说明",
-    "Fix the spec changelog date", "回合上游补丁 CVE-2024-2511",
+    "Fix the changelog date", "回合上游补丁 CVE-2024-2511",
 };
 
 // FNV-1a: the same numbers on every platform.

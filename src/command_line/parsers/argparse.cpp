@@ -9,10 +9,10 @@ namespace {
 
 constexpr size_t kHelpColumn = 24;
 
-std::string derive_dest(const OptionSpec& spec) {
-    if (!spec.dest.empty()) return spec.dest;
-    std::string name = spec.names.front();
-    for (const auto& candidate : spec.names)
+std::string derive_dest(const OptionSpec& option_spec) {
+    if (!option_spec.dest.empty()) return option_spec.dest;
+    std::string name = option_spec.names.front();
+    for (const auto& candidate : option_spec.names)
         if (candidate.starts_with("--")) {
             name = candidate;
             break;
@@ -34,14 +34,14 @@ std::string quoted_list(const std::vector<std::string>& items) {
     return join(quoted, ", ");
 }
 
-std::string metavar(const OptionSpec& spec) {
-    if (!spec.choices.empty()) return "{" + join(spec.choices, ",") + "}";
-    std::string upper = spec.dest;
+std::string metavar(const OptionSpec& option_spec) {
+    if (!option_spec.choices.empty()) return "{" + join(option_spec.choices, ",") + "}";
+    std::string upper = option_spec.dest;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
 }
 
-bool takes_value(const OptionSpec& spec) { return spec.kind == OptionSpec::Kind::store && !spec.flag; }
+bool takes_value(const OptionSpec& option_spec) { return option_spec.kind == OptionSpec::Kind::store && !option_spec.flag; }
 
 bool is_negative_number(const std::string& word) {
     static const std::regex kNumber("^-\\d+$|^-\\d*\\.\\d+$");
@@ -77,9 +77,9 @@ ArgumentParser::ArgumentParser(std::string prog, std::string description, bool a
     }
 }
 
-ArgumentParser& ArgumentParser::add_argument(OptionSpec spec) {
-    spec.dest = derive_dest(spec);
-    options_.push_back(std::move(spec));
+ArgumentParser& ArgumentParser::add_argument(OptionSpec option_spec) {
+    option_spec.dest = derive_dest(option_spec);
+    options_.push_back(std::move(option_spec));
     return *this;
 }
 

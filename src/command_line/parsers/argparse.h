@@ -63,7 +63,7 @@ class ArgumentParser {
 public:
     explicit ArgumentParser(std::string prog, std::string description = "", bool add_help = true);
 
-    ArgumentParser& add_argument(OptionSpec spec);
+    ArgumentParser& add_argument(OptionSpec option_spec);
     void add_version(const std::string& version_text);
     SubparserGroup& add_subparsers(const std::string& title, const std::string& description = "");
     void set_defaults(Handler func) { func_ = std::move(func); }

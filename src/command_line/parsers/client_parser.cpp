@@ -14,27 +14,27 @@
 namespace {
 
 OptionSpec flag(std::vector<std::string> names, std::string help) {
-    OptionSpec spec;
-    spec.names = std::move(names);
-    spec.flag = true;
-    spec.help = std::move(help);
-    return spec;
+    OptionSpec option_spec;
+    option_spec.names = std::move(names);
+    option_spec.flag = true;
+    option_spec.help = std::move(help);
+    return option_spec;
 }
 
 OptionSpec value(std::vector<std::string> names, std::string help, std::optional<std::string> default_value = {},
                  std::vector<std::string> choices = {}, std::string dest = "") {
-    OptionSpec spec;
-    spec.names = std::move(names);
-    spec.help = std::move(help);
-    spec.default_value = std::move(default_value);
-    spec.choices = std::move(choices);
-    spec.dest = std::move(dest);
-    return spec;
+    OptionSpec option_spec;
+    option_spec.names = std::move(names);
+    option_spec.help = std::move(help);
+    option_spec.default_value = std::move(default_value);
+    option_spec.choices = std::move(choices);
+    option_spec.dest = std::move(dest);
+    return option_spec;
 }
 
-OptionSpec required(OptionSpec spec) {
-    spec.required = true;
-    return spec;
+OptionSpec required(OptionSpec option_spec) {
+    option_spec.required = true;
+    return option_spec;
 }
 
 void add_all(ArgumentParser& parser, std::initializer_list<OptionSpec> options, Handler handler) {

@@ -27,9 +27,6 @@ struct ParserExit {
     int status;
 };
 
-// Thrown when parsing runs out of words in a way the grammar does not expect.
-struct ParserIndexError {};
-
 struct OptionSpec {
     std::vector<std::string> names;  // e.g. {"-p", "--pretty"} or {"-token"}
     std::string dest;                // empty: derived from the names

@@ -12,13 +12,7 @@ std::unique_ptr<ArgumentParser> BaseParser::_get_main_parser() const {
 SubparserGroup& BaseParser::_get_action(const std::string& title) { return main_parser->add_subparsers(title); }
 
 void BaseParser::execute(const std::vector<std::string>& words) const {
-    Namespace args;
-    try {
-        args = main_parser->parse_args(words);
-    } catch (const ParserIndexError&) {
-        write_to_stream(main_parser->format_help());
-        throw BaseCustomException("Parameter parsing error");
-    }
+    const Namespace args = main_parser->parse_args(words);
     if (!args.func) {
         write_to_stream(main_parser->format_help());
         throw BaseCustomException("Parameter parsing error");

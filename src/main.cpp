@@ -28,7 +28,8 @@ int run(const std::vector<std::string>& words) {
 
 int report(const std::string& text) {
     try {
-        write_to_stream(text + "\n", Stream::err);
+        // Messages carry the service's words (reason phrases, answers, names): never raw controls.
+        write_to_stream(visible_text(text) + "\n", Stream::err);
     } catch (...) {
     }
     return 1;

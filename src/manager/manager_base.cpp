@@ -8,7 +8,7 @@ ManagerBase::ManagerBase(const Json& options, Context& ctx) : CommandSettings(ct
 
 void ManagerBase::_show_result(const std::string& result) const {
     const Json show = _option("show");
-    if (show.is_boolean() && show.get<bool>()) write_to_stream(result + "\n", Stream::out);
+    if (show.is_boolean() && show.get<bool>()) write_to_stream(shown_answer(result) + "\n", Stream::out);
 }
 
 Json ManagerBase::_option(const std::string& name) const {

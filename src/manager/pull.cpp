@@ -100,7 +100,11 @@ std::string Pull::_fixed_write(const FixedPullWrite& write) {
     Json body = Json::object();
     body[write.field] = write.value;
     const std::string query = _place_token(body);
-    return (ctx_.requests_api.*write.method)(_address(write.key, kNumbered, query), body);
+    // g++ 12 under -fsanitize=vptr checks `this` again after a pointer-to-member call whose object
+    // is reached through a member, and reads it from a register the call has reused: the check
+    // then fails on a wild address. With the object bound beforehand no such check is emitted.
+    RequestsApi& requests_api = ctx_.requests_api;
+    return (requests_api.*write.method)(_address(write.key, kNumbered, query), body);
 }
 
 // Only the exact words "pass" and "reset" choose a form; anything else fails before a request.

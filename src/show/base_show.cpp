@@ -7,6 +7,7 @@
 #include "utils/address.h"
 #include "utils/common.h"
 #include "utils/exception.h"
+#include "utils/requests_api.h"
 
 namespace {
 
@@ -68,11 +69,12 @@ std::string describe(const Json& value) {
     return json_text(value);
 }
 
-// A cell as text; the renderer accepts text and null only.
-std::string_view cell_text(const Json& cell) {
+// A cell as it is shown; the renderer accepts text and null only. Control characters from the
+// service must never reach the terminal raw.
+std::string cell_text(const Json& cell) {
     if (cell.is_null()) return {};
     if (!cell.is_string()) throw std::runtime_error("a listing cell is neither text nor null: " + describe(cell));
-    return cell.get_ref<const std::string&>();
+    return visible_text(cell.get_ref<const std::string&>());
 }
 
 std::string joined(const std::vector<std::string>& names, const char* separator) {
@@ -151,12 +153,26 @@ bool BaseShow::_append_page(Json& items, Json page, const std::string& address) 
     return count >= per_page;
 }
 
+Json BaseShow::_request_page(const std::string& address, long long page, std::string& previous) const {
+    if (page > max_pages)
+        throw std::runtime_error("stopped before " + mask_address(address) + ": a listing reads at most " +
+                                 std::to_string(max_pages) + " pages");
+    std::string body = ctx_.requests_api.requests_get_text(address);
+    if (page > 1 && body == previous)
+        throw std::runtime_error("the answer of " + mask_address(address) +
+                                 " repeats the previous page: the service ignores the page number");
+    Json parsed = RequestsApi::parse_answer(body, address);
+    previous = std::move(body);
+    return parsed;
+}
+
 Json BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values,
                           const std::string& tail) const {
     Json items = Json::array();
+    std::string previous;
     for (long long page = 1;; ++page) {
         const std::string address = _page_address(key, values, page, tail);
-        if (!_append_page(items, _requests_data(address), address)) return items;
+        if (!_append_page(items, _request_page(address, page, previous), address)) return items;
     }
 }
 
@@ -179,7 +195,7 @@ void BaseShow::_simple_print(const std::vector<DisplayRow>& rows, const std::vec
         std::string line;
         bool first = true;
         for (size_t i = 0; i < row.cells.size(); ++i) {
-            const std::string_view text = cell_text(row.cells[i]);
+            const std::string text = cell_text(row.cells[i]);
             if (!selected[i]) continue;
             if (!first) line += ": ";
             first = false;
@@ -204,7 +220,7 @@ void BaseShow::_pretty_print(const std::vector<DisplayRow>& rows, const std::vec
         std::vector<std::string>& cells = lines.emplace_back();
         for (size_t i = 0; i < row.cells.size(); ++i) {
             if (!selected[i]) continue;
-            const std::string_view text = cell_text(row.cells[i]);
+            const std::string text = cell_text(row.cells[i]);
             std::string cell = i == 0 ? row.colour : "";
             cell.append(text).append(widths[i] - display_width(text), ' ');
             if (i == 0) cell += RESET;

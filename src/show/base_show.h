@@ -44,6 +44,9 @@ protected:
     // "?access_token=<token>&page=<page>&per_page=<per_page>" and the listing's own `tail`.
     std::string _page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                               const std::string& tail) const;
+    // One page of a page loop: the answer parsed, after the loop's guard against a service that
+    // ignores the page number (an answer equal to the previous page's, or more than max_pages).
+    Json _request_page(const std::string& address, long long page, std::string& previous) const;
     // Moves the page's items to `items`; false when the page was the last (fewer than per_page).
     bool _append_page(Json& items, Json page, const std::string& address) const;
     // The page loop: every item of every page of the operation `key`, in the order received.
@@ -64,6 +67,12 @@ protected:
         pretty ? _pretty_print(rows, titles) : _simple_print(rows, titles);
     }
 
+public:
+    // The most pages one page loop fetches; a loop that would go on ends with a diagnostic.
+    long long max_pages = kMaxPages;
+    static constexpr long long kMaxPages = 10000;
+
+protected:
     Context& ctx_;
     bool pretty = false;
     bool json = false;

@@ -165,14 +165,15 @@ Json PullRequests::_get_repo_pr(const std::string& full_name, const std::string&
     std::string tail = "&state=" + state;
     if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
     Json pulls = Json::array();
+    std::string previous;
     for (long long page = 1;; ++page) {
         const std::string address = _page_address("repos_pulls", {full_name}, page, tail);
         Json answer;
         try {
-            answer = _requests_data(address);
+            answer = _request_page(address, page, previous);
         } catch (const BaseCustomException& e) {
             // One repository that cannot be read must not cost the whole listing.
-            write_to_stream(e.message + "\n", Stream::err);
+            write_to_stream(visible_text(e.message) + "\n", Stream::err);
             break;
         }
         if (!_append_page(pulls, std::move(answer), address)) break;

@@ -17,3 +17,11 @@ bool is_valid_utf8(std::string_view text);
 
 // The stored (base64) token back to its text.
 std::string decode_auth(std::string_view auth);
+
+// Text from outside shown on a terminal: each C0 control and DEL in caret notation ("^[" for ESC,
+// "^?" for DEL), each C1 control as "\u0085"-style text; everything else unchanged.
+std::string visible_text(std::string_view text);
+
+// An answer shown with -show: JSON keeps its meaning, with control characters inside its strings
+// written as \u escapes; anything else gets the visible form.
+std::string shown_answer(std::string_view text);

@@ -45,6 +45,10 @@ RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport
 std::string RequestsApi::decode_auth(const std::string& auth) { return ::decode_auth(auth); }
 
 Json RequestsApi::requests_get(const std::string& address) {
+    return parse_answer(requests_get_text(address), address);
+}
+
+std::string RequestsApi::requests_get_text(const std::string& address) {
     if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
     HttpRequest request{"GET", address, headers_, "", false, timeout_};
     HttpResponse response;
@@ -53,14 +57,18 @@ Json RequestsApi::requests_get(const std::string& address) {
         if (!is_success(response.status)) continue;
         if (!is_valid_utf8(response.body))
             throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
-        try {
-            return Json::parse(response.body);
-        } catch (const Json::parse_error&) {
-            throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
-        }
+        return std::move(response.body);
     }
     throw BaseCustomException("request " + mask_address(address) + " failed: status code: " +
                               std::to_string(response.status) + ": reason: " + response.reason);
+}
+
+Json RequestsApi::parse_answer(const std::string& body, const std::string& address) {
+    try {
+        return Json::parse(body);
+    } catch (const Json::parse_error&) {
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    }
 }
 
 std::string RequestsApi::write_request(const std::string& method, const std::string& address, const Json& data) {

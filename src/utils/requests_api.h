@@ -50,6 +50,10 @@ public:
     RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport);
 
     Json requests_get(const std::string& address);
+    // The body of a successful GET as received (UTF-8 checked, not parsed).
+    std::string requests_get_text(const std::string& address);
+    // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
+    static Json parse_answer(const std::string& body, const std::string& address);
     // A text `data` is sent unchanged; anything else as its compact JSON text.
     std::string requests_post(const std::string& address, const Json& data);
     std::string requests_patch(const std::string& address, const Json& data);

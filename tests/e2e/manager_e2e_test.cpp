@@ -43,6 +43,15 @@ TEST(ManagerE2E, Fork) {
          "Abnormal exit, error: post http://127.0.0.1:{port}/repos/a/b/forks?access_token=*** failed: status code: "
          "404: reason: Not Found: text: {\"message\":\"Not Found\"}\n",
          1},
+        {"refusal whose answer would drive the terminal: shown visibly",
+         "gitcode",
+         {{"POST", "/repos/a/b/forks", "no\x1b]0;owned\x07\x1b[2J\r\xc2\x9b", 403}},
+         {"fork", "-user", "a", "-repo", "b"},
+         std::vector<Request>(3, {"POST", "/repos/a/b/forks" + kQuery, "{}"}),
+         "",
+         "Abnormal exit, error: post http://127.0.0.1:{port}/repos/a/b/forks?access_token=*** failed: status code: "
+         "403: reason: Forbidden: text: no^[]0;owned^G^[[2J^M\\u009b\n",
+         1},
     };
     run_cases(cases);
 }

@@ -1,6 +1,7 @@
 #include "show/base_show.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "constants/config.h"
@@ -112,6 +113,13 @@ BaseShow::BaseShow(const Json& kwargs, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(kwarg_flag(kwargs, "pretty")),
       json(kwarg_flag(kwargs, "json")) {
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
+    const Json requests = ctx.conf.get("requests");
+    if (requests.is_object() && requests.contains("parallel")) {
+        const Json& value = requests.at("parallel");
+        parallel = value.is_number_integer() ? value.get<long long>() : 0;
+        if (parallel < 1)
+            throw std::runtime_error("the setting 'parallel' of the service profile must be an integer of at least 1");
+    }
     const Json value = kwargs.contains("columns") ? kwargs.at("columns") : Json("");
     if (!value.is_string()) throw std::runtime_error("the columns value must be text");
     columns = _parse_columns(value.get_ref<const std::string&>());
@@ -153,27 +161,101 @@ bool BaseShow::_append_page(Json& items, Json page, const std::string& address) 
     return count >= per_page;
 }
 
-Json BaseShow::_request_page(const std::string& address, long long page, std::string& previous) const {
-    if (page > max_pages)
-        throw std::runtime_error("stopped before " + mask_address(address) + ": a listing reads at most " +
-                                 std::to_string(max_pages) + " pages");
-    std::string body = ctx_.requests_api.requests_get_text(address);
+bool BaseShow::_read_page(Json& items, std::string body, const std::string& address, long long page,
+                          std::string& previous) const {
     if (page > 1 && body == previous)
         throw std::runtime_error("the answer of " + mask_address(address) +
                                  " repeats the previous page: the service ignores the page number");
     Json parsed = RequestsApi::parse_answer(body, address);
     previous = std::move(body);
-    return parsed;
+    return _append_page(items, std::move(parsed), address);
+}
+
+namespace {
+
+// The state of one page loop while the loops run side by side.
+struct LoopState {
+    long long page = 0;
+    std::string address;
+    std::string previous;  // the last page's answer, to see a service that ignores the page number
+    bool done = false;
+};
+
+}  // namespace
+
+void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take) const {
+    RequestsApi& api = ctx_.requests_api;
+    std::vector<LoopState> states(loops.size());
+    std::vector<LoopResult> results(loops.size());
+    std::map<size_t, size_t> loop_of_ticket;
+    size_t next_start = 0, next_take = 0, running = 0;
+    size_t start_limit = loops.size();  // no loop after one that ends the run is started
+
+    const auto finish = [&](size_t i) {
+        states[i].done = true;
+        --running;
+        if (results[i].failure) start_limit = std::min(start_limit, i + 1);
+    };
+    const auto request_next_page = [&](size_t i) {
+        LoopState& state = states[i];
+        try {
+            if (loops[i].failure) std::rethrow_exception(loops[i].failure);
+            ++state.page;
+            state.address = _page_address(loops[i].key, loops[i].values, state.page, loops[i].tail);
+            if (state.page > max_pages)
+                throw std::runtime_error("stopped before " + mask_address(state.address) +
+                                         ": a listing reads at most " + std::to_string(max_pages) + " pages");
+            loop_of_ticket[api.start_get(state.address)] = i;
+        } catch (...) {
+            results[i].failure = std::current_exception();
+            finish(i);
+        }
+    };
+    const auto read_answer = [&](RequestsApi::GetResult& got) {
+        const size_t i = loop_of_ticket.at(got.ticket);
+        loop_of_ticket.erase(got.ticket);
+        LoopState& state = states[i];
+        bool more = false;
+        try {
+            if (got.failure) std::rethrow_exception(got.failure);
+            more = _read_page(results[i].items, std::move(got.body), state.address, state.page, state.previous);
+        } catch (const BaseCustomException& e) {
+            if (catch_refusals) results[i].refusal = e.message;
+            else results[i].failure = std::current_exception();
+        } catch (...) {
+            results[i].failure = std::current_exception();
+        }
+        more ? request_next_page(i) : finish(i);
+    };
+
+    try {
+        while (next_take < loops.size()) {
+            if (states[next_take].done) {
+                if (results[next_take].failure) std::rethrow_exception(results[next_take].failure);
+                take(results[next_take]);
+                results[next_take] = LoopResult{};
+                ++next_take;
+                continue;
+            }
+            for (; running < static_cast<size_t>(parallel) && next_start < start_limit; ++next_start) {
+                ++running;
+                request_next_page(next_start);
+            }
+            if (states[next_take].done) continue;
+            RequestsApi::GetResult got = api.next_get();
+            read_answer(got);
+        }
+    } catch (...) {
+        api.abandon_gets();
+        throw;
+    }
 }
 
 Json BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values,
                           const std::string& tail) const {
     Json items = Json::array();
-    std::string previous;
-    for (long long page = 1;; ++page) {
-        const std::string address = _page_address(key, values, page, tail);
-        if (!_append_page(items, _request_page(address, page, previous), address)) return items;
-    }
+    _run_page_loops({PageLoop{key, values, tail, nullptr}}, false, [&items](LoopResult& result) { items = std::move(result.items); });
+    return items;
 }
 
 std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) const {

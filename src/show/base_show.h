@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +46,31 @@ protected:
     // "?access_token=<token>&page=<page>&per_page=<per_page>" and the listing's own `tail`.
     std::string _page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                               const std::string& tail) const;
-    // One page of a page loop: the answer parsed, after the loop's guard against a service that
-    // ignores the page number (an answer equal to the previous page's, or more than max_pages).
-    Json _request_page(const std::string& address, long long page, std::string& previous) const;
+    // One page loop: the operation, its placeholder values and the listing's own query parameters.
+    struct PageLoop {
+        std::string key;
+        std::vector<std::string> values;
+        std::string tail;
+        std::exception_ptr failure;  // set for a loop that cannot start: the run ends at its turn
+    };
+    // What one page loop gathered. `refusal` is the message of a refused page that ended it (when
+    // refusals are caught); `failure` is what ends the whole run.
+    struct LoopResult {
+        Json items = Json::array();
+        std::string refusal;
+        std::exception_ptr failure;
+    };
+    using TakeResult = std::function<void(LoopResult&)>;
+
+    // Runs independent page loops side by side, at most `parallel` requests at a time, each loop's
+    // pages in order, and hands the results to `take` in the order of `loops`: exactly what running
+    // them one after the other gives. A failure that ends the run is thrown when its loop's turn
+    // comes; requests still under way then are abandoned.
+    void _run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take) const;
+    // One page's answer: guarded against a service that ignores the page number (an answer equal
+    // to the previous page's), parsed, and its items moved to `items`; false when it was the last.
+    bool _read_page(Json& items, std::string body, const std::string& address, long long page,
+                    std::string& previous) const;
     // Moves the page's items to `items`; false when the page was the last (fewer than per_page).
     bool _append_page(Json& items, Json page, const std::string& address) const;
     // The page loop: every item of every page of the operation `key`, in the order received.
@@ -71,6 +95,8 @@ public:
     // The most pages one page loop fetches; a loop that would go on ends with a diagnostic.
     long long max_pages = kMaxPages;
     static constexpr long long kMaxPages = 10000;
+    // Requests under way at once: the profile's requests/parallel, 4 when it has none.
+    long long parallel = 4;
 
 protected:
     Context& ctx_;

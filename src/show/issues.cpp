@@ -61,16 +61,20 @@ Json Issues::_get_issues() const {
     const Json user = _get_user_info();
     const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
     const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
-    Json issues = Json::array();
+    std::vector<PageLoop> passes;
     if (filter == IssueFilter::ALL || filter == IssueFilter::ASSIGNED)
-        issues = _get_issues_by_filter(tail, IssueFilter::ASSIGNED);
+        passes.push_back(_get_issues_by_filter(tail, IssueFilter::ASSIGNED));
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
-        for (Json& issue : _get_issues_by_filter(tail, IssueFilter::CREATED)) issues.push_back(std::move(issue));
+        passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
+    Json issues = Json::array();
+    _run_page_loops(passes, false, [&issues](LoopResult& pass) {
+        for (Json& issue : pass.items) issues.push_back(std::move(issue));
+    });
     return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(user));
 }
 
-Json Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
-    return _get_pages("user_issues", {}, tail + "&filter=" + filter_word);
+BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
+    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, nullptr};
 }
 
 Json Issues::_filter_kestrune_enterprise_issue(Json issues, const std::string& login) const {

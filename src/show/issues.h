@@ -11,8 +11,9 @@ public:
     void run();
 
     Json _get_issues() const;
-    // One page loop for the filter word `filter_word`; `tail` holds state, sort and direction.
-    Json _get_issues_by_filter(const std::string& tail, const std::string& filter_word) const;
+    // The page loop of the pass for the filter word `filter_word`; `tail` holds state, sort and
+    // direction. The assigned and the created pass run side by side.
+    PageLoop _get_issues_by_filter(const std::string& tail, const std::string& filter_word) const;
     Json _filter_kestrune_enterprise_issue(Json issues, const std::string& login) const;
     void _show_issues(const Json& issues) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "constants/config.h"
@@ -119,7 +120,7 @@ PullRequests::PullRequests(const Json& kwargs, Context& ctx)
 void PullRequests::run() {
     const std::string login = _login_of(_get_user_info());
     const bool named = repo_name.is_string() && !repo_name.get_ref<const std::string&>().empty();
-    Json pulls = named ? _get_repo_pr(repo_name.get<std::string>(), login) : _get_all_pr(login);
+    Json pulls = named ? _gather({_get_repo_pr(repo_name.get<std::string>(), login)}) : _get_all_pr(login);
     _show_pr(_sort_pr(std::move(pulls)));
 }
 
@@ -134,51 +135,51 @@ Json PullRequests::_get_my_create_project(Json repos, const std::string& login) 
 
 Json PullRequests::_get_all_pr(const std::string& login) const {
     const Json repos = _get_my_create_project(_get_user_repos(), login);
+    // Which repositories are visited depends on the list alone, so their page loops are all known
+    // before the first is sent and can run side by side.
     std::unordered_set<std::string> visited;
-    Json pulls = Json::array();
-    const auto append = [&pulls](Json more) {
-        for (Json& pull : more) pulls.push_back(std::move(pull));
+    std::vector<PageLoop> loops;
+    const auto visit = [&](const Json& repo) {
+        std::optional<PageLoop> loop = _get_and_filter_kestrune_pr(repo, login);
+        if (loop) loops.push_back(std::move(*loop));
     };
-    for (const Json& repo : repos) {
-        std::string full_name = _text_field(repo, "full_name");
-        if (!visited.contains(full_name)) {
-            append(_get_and_filter_kestrune_pr(repo, login));
-            visited.insert(std::move(full_name));
+    try {
+        for (const Json& repo : repos) {
+            if (visited.insert(_text_field(repo, "full_name")).second) visit(repo);
+            if (!_flag_field(repo, "fork")) continue;
+            // gitcode's repository list leaves `parent` out; that reads like a null parent.
+            const auto parent = repo.find("parent");
+            if (parent == repo.end() || parent->is_null()) continue;
+            if (visited.insert(_text_field(*parent, "full_name")).second) visit(*parent);
         }
-        if (!_flag_field(repo, "fork")) continue;
-        // gitcode's repository list leaves `parent` out; that reads like a null parent.
-        const auto parent = repo.find("parent");
-        if (parent == repo.end() || parent->is_null()) continue;
-        if (visited.insert(_text_field(*parent, "full_name")).second)
-            append(_get_and_filter_kestrune_pr(*parent, login));
+    } catch (...) {
+        // A repository that cannot be read ends the run after the repositories before it.
+        loops.push_back(PageLoop{"", {}, "", std::current_exception()});
     }
-    return pulls;
+    return _gather(loops);
 }
 
-Json PullRequests::_get_and_filter_kestrune_pr(const Json& repo, const std::string& login) const {
+std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(const Json& repo,
+                                                                            const std::string& login) const {
     const std::string full_name = _text_field(repo, "full_name");
-    if (kestrune && !is_community(nested_text(repo, {"namespace", "path"}))) return Json::array();
+    if (kestrune && !is_community(nested_text(repo, {"namespace", "path"}))) return std::nullopt;
     return _get_repo_pr(full_name, login);
 }
 
-Json PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
+BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
     std::string tail = "&state=" + state;
     if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
+    return PageLoop{"repos_pulls", {full_name}, tail, nullptr};
+}
+
+Json PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     Json pulls = Json::array();
-    std::string previous;
-    for (long long page = 1;; ++page) {
-        const std::string address = _page_address("repos_pulls", {full_name}, page, tail);
-        Json answer;
-        try {
-            answer = _request_page(address, page, previous);
-        } catch (const BaseCustomException& e) {
-            // One repository that cannot be read must not cost the whole listing.
-            write_to_stream(visible_text(e.message) + "\n", Stream::err);
-            break;
-        }
-        if (!_append_page(pulls, std::move(answer), address)) break;
-    }
-    return _filter_kestrune_enterprise_pr(std::move(pulls));
+    _run_page_loops(loops, true, [this, &pulls](LoopResult& result) {
+        // One repository that cannot be read must not cost the whole listing.
+        if (!result.refusal.empty()) write_to_stream(visible_text(result.refusal) + "\n", Stream::err);
+        for (Json& pull : _filter_kestrune_enterprise_pr(std::move(result.items))) pulls.push_back(std::move(pull));
+    });
+    return pulls;
 }
 
 Json PullRequests::_filter_kestrune_enterprise_pr(Json pulls) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -16,8 +17,14 @@ public:
     Json _get_user_repos() const;
     Json _get_my_create_project(Json repos, const std::string& login) const;
     Json _get_all_pr(const std::string& login) const;
-    Json _get_and_filter_kestrune_pr(const Json& repo, const std::string& login) const;
-    Json _get_repo_pr(const std::string& full_name, const std::string& user) const;
+    // The page loop of a repository's pull requests; none for a repository outside the community
+    // organisations when -kestrune is given.
+    std::optional<PageLoop> _get_and_filter_kestrune_pr(const Json& repo, const std::string& login) const;
+    // The page loop over one repository's pull requests (`user` for the category parameter).
+    PageLoop _get_repo_pr(const std::string& full_name, const std::string& user) const;
+    // Runs the repositories' page loops side by side; a refused page is reported on standard
+    // error and ends only its own repository's loop. The base filter applies to each.
+    Json _gather(const std::vector<PageLoop>& loops) const;
     Json _filter_kestrune_enterprise_pr(Json pulls) const;
     void _show_pr(const Json& pulls) const;
 

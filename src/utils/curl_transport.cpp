@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "utils/requests_api.h"
 
@@ -152,11 +155,29 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// An announced length makes room for the whole body and the reader's padding at once, so that the
+// body is neither copied while it grows nor after it has arrived. A length beyond reason is not
+// trusted with memory up front.
+void reserve_for_length(std::string& body, std::string_view line) {
+    static constexpr std::string_view kName = "content-length:";
+    static constexpr unsigned long long kMostReserved = 1ULL << 30;
+    if (line.size() <= kName.size()) return;
+    for (size_t i = 0; i < kName.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return;
+    unsigned long long length = 0;
+    size_t pos = kName.size();
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    for (; pos < line.size() && line[pos] >= '0' && line[pos] <= '9' && length <= kMostReserved; ++pos)
+        length = length * 10 + static_cast<unsigned>(line[pos] - '0');
+    if (length > 0 && length <= kMostReserved) body.reserve(length + kAnswerPadding);
+}
+
 // Keeps the reason phrase of the latest status line: each redirect or interim answer starts anew.
 size_t collect_reason(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     transfer.last_activity = Clock::now();
     const std::string_view line(data, size * count);
+    reserve_for_length(transfer.response.body, line);
     if (line.rfind("HTTP/", 0) == 0) {
         std::string& reason = transfer.response.reason;
         reason.clear();
@@ -190,8 +211,7 @@ void set_method_and_body(CURL* handle, const HttpRequest& request) {
     if (request.method != "POST") curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
-// Connecting may take `timeout` seconds; the wait for data is watched by `perform` itself, since
-// libcurl's own low-speed check works in whole seconds and averages over several of them.
+// Connecting may take `timeout` seconds; the wait for data is watched by the transport itself.
 void set_connect_timeout(CURL* handle, double timeout) {
     if (!(timeout > 0)) return;
     curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
@@ -215,74 +235,148 @@ struct MultiDeleter {
 };
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
-// Runs the exchange; ends it when no data has moved for `timeout` seconds (a slow but flowing
-// answer goes on). Returns libcurl's result, or CURLE_OPERATION_TIMEDOUT for such silence.
-CURLcode perform(CURL* handle, Transfer& transfer, double timeout) {
-    Multi multi(curl().multi_init());
-    if (!multi) throw TransportError("libcurl cannot create a transfer");
-    curl().multi_add_handle(multi.get(), handle);
-    const auto allowed = std::chrono::duration<double>(timeout);
-    int running = 1;
-    CURLcode result = CURLE_OK;
-    while (running) {
-        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        if (!running) break;
-        int wait_ms = 1000;
-        if (timeout > 0) {
-            const auto left = allowed - (Clock::now() - transfer.last_activity);
-            if (left <= std::chrono::duration<double>::zero()) {
-                result = CURLE_OPERATION_TIMEDOUT;
-                break;
-            }
-            wait_ms = std::clamp(static_cast<int>(std::ceil(left.count() * 1000)), 1, 1000);
-        }
-        curl().multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
-    }
-    int left_in_queue = 0;
-    while (CURLMsg* message = curl().multi_info_read(multi.get(), &left_in_queue))
-        if (message->msg == CURLMSG_DONE && result == CURLE_OK) result = message->data.result;
-    curl().multi_remove_handle(multi.get(), handle);
-    return result;
+// One exchange under way: everything libcurl reads from while it runs.
+struct Exchange {
+    size_t id = 0;
+    HttpRequest request;
+    std::string url;
+    HeaderList headers;
+    Easy handle;
+    Transfer transfer;
+    char error[CURL_ERROR_SIZE] = "";
+};
+
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
+    auto exchange = std::make_unique<Exchange>();
+    exchange->id = id;
+    exchange->request = request;
+    exchange->url = encode_unsafe_bytes(request.url);
+    exchange->headers = build_headers(request);
+    exchange->handle.reset(curl().easy_init());
+    if (!exchange->handle) throw TransportError("libcurl cannot create a request handle");
+    CURL* handle = exchange->handle.get();
+    curl().easy_setopt(handle, CURLOPT_URL, exchange->url.c_str());
+    curl().easy_setopt(handle, CURLOPT_HTTPHEADER, exchange->headers.get());
+    set_method_and_body(handle, exchange->request);
+    set_connect_timeout(handle, request.timeout);
+    set_connection(handle);
+    curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, exchange->error);
+    curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+    curl().easy_setopt(handle, CURLOPT_WRITEDATA, &exchange->transfer);
+    curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_reason);
+    curl().easy_setopt(handle, CURLOPT_HEADERDATA, &exchange->transfer);
+    curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, note_progress);
+    curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange->transfer);
+    curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    return exchange;
 }
 
+// The exchange's outcome once libcurl has finished it with `code`.
+Completion finish(Exchange& exchange, CURLcode code) {
+    Completion done{exchange.id, {}, nullptr};
+    if (code != CURLE_OK) {
+        std::string text = exchange.error[0] != '\0' ? exchange.error : curl().easy_strerror(code);
+        if (code == CURLE_OPERATION_TIMEDOUT && exchange.error[0] == '\0')
+            text = "no data for " + Json(exchange.request.timeout).dump() + " seconds";
+        done.failure = std::make_exception_ptr(TransportError(exchange.request.method + " " +
+                                                              mask_address(exchange.request.url) + ": " +
+                                                              scrub_tokens(text, exchange.request.url)));
+        return done;
+    }
+    curl().easy_getinfo(exchange.handle.get(), CURLINFO_RESPONSE_CODE, &exchange.transfer.response.status);
+    done.response = std::move(exchange.transfer.response);
+    std::string& body = done.response.body;
+    if (body.capacity() < body.size() + kAnswerPadding) body.reserve(body.size() + kAnswerPadding);
+    return done;
+}
+
+// All exchanges of a run go through one multi handle, whose connection cache keeps connections
+// (and their TLS sessions) open from one request to the next and lets requests run side by side.
 class CurlTransport : public HttpTransport {
 public:
+    ~CurlTransport() override { abandon(); }
+
     HttpResponse send(const HttpRequest& request) override {
-        Easy handle(curl().easy_init());
-        if (!handle) throw TransportError("libcurl cannot create a request handle");
-        const std::string url = encode_unsafe_bytes(request.url);
-        const HeaderList headers = build_headers(request);
-        Transfer transfer;
-        char error[CURL_ERROR_SIZE] = "";
-
-        curl().easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
-        curl().easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-        set_method_and_body(handle.get(), request);
-        set_connect_timeout(handle.get(), request.timeout);
-        set_connection(handle.get());
-        curl().easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error);
-        curl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect_body);
-        curl().easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
-        curl().easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, collect_reason);
-        curl().easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
-        curl().easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, note_progress);
-        curl().easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &transfer);
-        curl().easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
-
-        const CURLcode code = perform(handle.get(), transfer, request.timeout);
-        if (code != CURLE_OK) {
-            std::string text = error[0] != '\0' ? error : curl().easy_strerror(code);
-            if (code == CURLE_OPERATION_TIMEDOUT && error[0] == '\0')
-                text = "no data for " + Json(request.timeout).dump() + " seconds";
-            throw TransportError(request.method + " " + mask_address(request.url) + ": " +
-                                 scrub_tokens(text, request.url));
-        }
-        curl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &transfer.response.status);
-        return std::move(transfer.response);
+        submit(kSendId, request);
+        Completion done = wait();
+        if (done.failure) std::rethrow_exception(done.failure);
+        return std::move(done.response);
     }
+
+    void submit(size_t id, const HttpRequest& request) override {
+        if (!multi_) {
+            multi_.reset(curl().multi_init());
+            if (!multi_) throw TransportError("libcurl cannot create a transfer");
+        }
+        std::unique_ptr<Exchange> exchange = prepare(id, request);
+        if (curl().multi_add_handle(multi_.get(), exchange->handle.get()) != CURLM_OK)
+            throw TransportError("libcurl cannot start a transfer");
+        CURL* handle = exchange->handle.get();
+        running_[handle] = std::move(exchange);
+    }
+
+    Completion wait() override {
+        if (done_.empty() && running_.empty()) throw std::logic_error("no request is under way");
+        while (done_.empty()) step();
+        Completion done = std::move(done_.front());
+        done_.pop_front();
+        return done;
+    }
+
+    void abandon() override {
+        for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
+        running_.clear();
+        done_.clear();
+    }
+
+private:
+    static constexpr size_t kSendId = static_cast<size_t>(-1);
+
+    // Moves every transfer on; collects those that ended, and ends those silent for too long.
+    void step() {
+        int still_running = 0;
+        if (curl().multi_perform(multi_.get(), &still_running) != CURLM_OK)
+            throw TransportError("libcurl cannot run the transfers");
+        int left = 0;
+        while (CURLMsg* message = curl().multi_info_read(multi_.get(), &left))
+            if (message->msg == CURLMSG_DONE) end(message->easy_handle, message->data.result);
+        end_silent();
+        if (done_.empty() && !running_.empty())
+            curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
+    }
+
+    void end(CURL* handle, CURLcode code) {
+        const auto it = running_.find(handle);
+        if (it == running_.end()) return;
+        curl().multi_remove_handle(multi_.get(), handle);
+        done_.push_back(finish(*it->second, code));
+        running_.erase(it);
+    }
+
+    // Connecting may take `timeout` seconds; the wait for data is watched here, since libcurl's
+    // own low-speed check works in whole seconds and averages over several of them.
+    void end_silent() {
+        std::vector<CURL*> silent;
+        for (const auto& [handle, exchange] : running_)
+            if (silence_left(*exchange) <= 0) silent.push_back(handle);
+        for (CURL* handle : silent) end(handle, CURLE_OPERATION_TIMEDOUT);
+    }
+
+    static double silence_left(const Exchange& exchange) {
+        const double timeout = exchange.request.timeout;
+        if (!(timeout > 0)) return 1;
+        return timeout - std::chrono::duration<double>(Clock::now() - exchange.transfer.last_activity).count();
+    }
+
+    int poll_ms() const {
+        double left = 1;
+        for (const auto& [handle, exchange] : running_) left = std::min(left, silence_left(*exchange));
+        return std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 1000);
+    }
+
+    Multi multi_;
+    std::map<CURL*, std::unique_ptr<Exchange>> running_;
+    std::deque<Completion> done_;
 };
 
 }  // namespace

@@ -54,14 +54,75 @@ std::string RequestsApi::requests_get_text(const std::string& address) {
     HttpResponse response;
     for (long long attempt = 0; attempt < times_; ++attempt) {
         response = transport_->send(request);
-        if (!is_success(response.status)) continue;
-        if (!is_valid_utf8(response.body))
-            throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
-        return std::move(response.body);
+        if (is_success(response.status)) return checked_body(response, address);
     }
-    throw BaseCustomException("request " + mask_address(address) + " failed: status code: " +
-                              std::to_string(response.status) + ": reason: " + response.reason);
+    throw BaseCustomException(get_failure(response, address));
 }
+
+std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
+    if (!is_valid_utf8(response.body))
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+    return std::move(response.body);
+}
+
+std::string RequestsApi::get_failure(const HttpResponse& response, const std::string& address) const {
+    return "request " + mask_address(address) + " failed: status code: " + std::to_string(response.status) +
+           ": reason: " + response.reason;
+}
+
+size_t RequestsApi::start_get(const std::string& address) {
+    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
+    const size_t ticket = next_ticket_++;
+    pending_[ticket] = PendingGet{address, 1};
+    transport_->submit(ticket, HttpRequest{"GET", address, headers_, "", false, timeout_});
+    return ticket;
+}
+
+RequestsApi::GetResult RequestsApi::next_get() {
+    while (true) {
+        Completion done = transport_->wait();
+        PendingGet& pending = pending_.at(done.id);
+        GetResult result{done.id, "", done.failure};
+        if (!result.failure && !is_success(done.response.status) && pending.attempts < times_) {
+            ++pending.attempts;
+            transport_->submit(done.id, HttpRequest{"GET", pending.address, headers_, "", false, timeout_});
+            continue;
+        }
+        try {
+            if (!result.failure && !is_success(done.response.status))
+                throw BaseCustomException(get_failure(done.response, pending.address));
+            if (!result.failure) result.body = checked_body(done.response, pending.address);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        pending_.erase(done.id);
+        return result;
+    }
+}
+
+void RequestsApi::abandon_gets() {
+    transport_->abandon();
+    pending_.clear();
+}
+
+void HttpTransport::submit(size_t id, const HttpRequest& request) {
+    Completion done{id, {}, nullptr};
+    try {
+        done.response = send(request);
+    } catch (...) {
+        done.failure = std::current_exception();
+    }
+    done_.push_back(std::move(done));
+}
+
+Completion HttpTransport::wait() {
+    if (done_.empty()) throw std::logic_error("no request is under way");
+    Completion done = std::move(done_.front());
+    done_.pop_front();
+    return done;
+}
+
+void HttpTransport::abandon() { done_.clear(); }
 
 Json RequestsApi::parse_answer(const std::string& body, const std::string& address) {
     try {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <exception>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,11 +34,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One HTTP exchange per call; nothing is kept between calls.
+// Room kept free behind an answer's bytes, so that the JSON reader can parse it where it lies.
+inline constexpr size_t kAnswerPadding = 64;
+
+// A request started with `submit` that has ended: its response, or the failure that ended it.
+struct Completion {
+    size_t id = 0;
+    HttpResponse response;
+    std::exception_ptr failure;
+};
+
+// HTTP exchanges. No state of an exchange is carried into the next but the open connections.
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual HttpResponse send(const HttpRequest& request) = 0;
+
+    // Exchanges side by side: `submit` starts one, `wait` gives back the next that has ended, in
+    // whatever order they end. This default runs each at once, when it is submitted.
+    virtual void submit(size_t id, const HttpRequest& request);
+    virtual Completion wait();
+    // Drops every exchange still under way.
+    virtual void abandon();
+
+private:
+    std::deque<Completion> done_;
 };
 
 // The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
@@ -61,8 +84,30 @@ public:
 
     static std::string decode_auth(const std::string& auth);
 
+    // GETs side by side, each with the attempts and checks of requests_get_text. `start_get`
+    // returns a ticket; `next_get` waits for the next request to end and gives its body, or in
+    // `failure` what requests_get_text would have thrown.
+    struct GetResult {
+        size_t ticket = 0;
+        std::string body;
+        std::exception_ptr failure;
+    };
+    size_t start_get(const std::string& address);
+    GetResult next_get();
+    void abandon_gets();
+
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);
+    // The body of a successful answer to a GET, checked; anything else throws.
+    std::string checked_body(HttpResponse& response, const std::string& address) const;
+    std::string get_failure(const HttpResponse& response, const std::string& address) const;
+
+    struct PendingGet {
+        std::string address;
+        long long attempts = 0;
+    };
+    std::map<size_t, PendingGet> pending_;
+    size_t next_ticket_ = 0;
 
     std::vector<std::pair<std::string, std::string>> headers_;
     long long times_;

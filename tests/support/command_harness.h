@@ -22,13 +22,14 @@ inline const std::string kApiUrl = "https://api.test/v5";
 inline const std::string kToken = "secret-token";
 inline const std::string kQuery = "?access_token=" + kToken;
 
-// A profile with every URL template and a page size of 2, so that short listings already span pages.
+// A profile with every URL template and a page size of 2, so that short listings already span pages;
+// one request at a time, so that the order of the requests is fixed.
 inline Json command_profile() {
     return Json{
         {"api_url", kApiUrl},
         {"html_url", "https://web.test"},
         {"headers", {{"Content-Type", "application/json"}}},
-        {"requests", {{"retry_times", 1}, {"per_page", 2}, {"timeout", 5}}},
+        {"requests", {{"retry_times", 1}, {"per_page", 2}, {"timeout", 5}, {"parallel", 1}}},
         {"api", url_templates()},
     };
 }

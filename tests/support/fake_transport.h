@@ -26,6 +26,9 @@ public:
         on(method, url, std::vector<Reply>{Reply{200, "OK", body}});
     }
 
+    // A reply whose status is kNetworkFailure fails the exchange itself, its reason the message.
+    static constexpr long kNetworkFailure = -1;
+
     HttpResponse send(const HttpRequest& request) override {
         sent.push_back(request);
         auto it = routes_.find(request.method + " " + request.url);
@@ -36,6 +39,7 @@ public:
         if (it == routes_.end() || it->second.empty()) return HttpResponse{404, "Not Found", "{}"};
         Reply reply = it->second.front();
         if (it->second.size() > 1) it->second.pop_front();
+        if (reply.status == kNetworkFailure) throw TransportError(reply.reason);
         return HttpResponse{reply.status, reply.reason, reply.body};
     }
 

@@ -220,7 +220,7 @@ Json Sandbox::default_profile(const std::string& api_url) {
     profile["api_url"] = api_url;
     profile["html_url"] = "http://html.invalid";
     profile["headers"] = Json{{"Content-Type", "application/json;charset=UTF-8"}};
-    profile["requests"] = Json{{"retry_times", 3}, {"per_page", 3}, {"timeout", 5}};
+    profile["requests"] = Json{{"retry_times", 3}, {"per_page", 3}, {"timeout", 5}, {"parallel", 1}};
     profile["api"] = url_templates();
     return profile;
 }

@@ -18,7 +18,7 @@ struct RunResult {
 class Sandbox {
 public:
     // Both profiles get api_url = `api_url` and the standard settings (per_page 3, retry_times 3,
-    // timeout 5, a Content-Type header and every URL template). Pass "" for unreachable tests.
+    // timeout 5, parallel 1, a Content-Type header and every URL template). Pass "" for unreachable tests.
     explicit Sandbox(const std::string& api_url = "http://127.0.0.1:9");
     ~Sandbox();  // removes the temporary folders
 

@@ -214,7 +214,24 @@ struct FakeService::Impl {
         dup3(null_fd, t_connection.fd, O_CLOEXEC);
     }
 
+    int answering = 0;
+    int most_answering = 0;
+
+    // Counts the requests being answered, for tests of how many a client has open at once.
+    struct Answering {
+        explicit Answering(Impl& impl) : impl_(impl) {
+            std::lock_guard lock(impl_.mutex);
+            impl_.most_answering = std::max(impl_.most_answering, ++impl_.answering);
+        }
+        ~Answering() {
+            std::lock_guard lock(impl_.mutex);
+            --impl_.answering;
+        }
+        Impl& impl_;
+    };
+
     void handle(const httplib::Request& request, httplib::Response& response) {
+        const Answering answering_now(*this);
         record(request);
         const CannedResponse answer = answer_for(request.method, request.target);
         if (answer.delay_ms > 0) wait(answer.delay_ms);
@@ -282,4 +299,9 @@ std::vector<RecordedRequest> FakeService::requests() const {
 void FakeService::clear_requests() {
     std::lock_guard lock(impl_->mutex);
     impl_->recorded.clear();
+}
+
+int FakeService::most_concurrent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->most_answering;
 }

@@ -41,6 +41,8 @@ public:
 
     // Everything received so far, in order. Unscripted requests are answered 404 {"message":"Not Found"}.
     std::vector<RecordedRequest> requests() const;
+    // The most requests that were being answered at the same time.
+    int most_concurrent() const;
     void clear_requests();
 
 private:

@@ -1,5 +1,5 @@
 // What the program takes from outside the command line: the token from standard input, NO_COLOR,
-// and the certificate authorities of SSL_CERT_FILE and SSL_CERT_DIR.
+// the certificate authorities of SSL_CERT_FILE and SSL_CERT_DIR, and libcurl's proxy variables.
 
 #include <httplib.h>
 #include <gtest/gtest.h>
@@ -213,6 +213,38 @@ TEST(TrustedAuthorities, SslCertFileAndDirReplaceTheSystemAuthorities) {
             EXPECT_NE(result.err.find("certificate"), std::string::npos) << result.err;
             EXPECT_EQ(result.err.find(kToken), std::string::npos) << result.err;
             EXPECT_EQ(service.requests(), before) << "nothing is sent beyond the handshake";
+        }
+    }
+}
+
+// libcurl's own proxy variables are honoured: requests for an unresolvable host reach the fake
+// service acting as the proxy, unless no_proxy exempts the host.
+TEST(Proxies, ProxyVariablesOfLibcurlAreHonoured) {
+    const std::string origin = "http://repos.invalid";
+    struct ProxyCase {
+        const char* name;
+        std::vector<std::string> env;
+        int status;
+        size_t requests;
+    };
+    const std::vector<ProxyCase> cases = {
+        {"http_proxy", {"http_proxy={proxy}"}, 0, 1},
+        {"no_proxy exempts the host", {"http_proxy={proxy}", "no_proxy=repos.invalid"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService proxy;
+        proxy.on("GET", origin + "/orgs/kestrune/repos", "[]");
+        Sandbox box(origin);
+        box.set_token(kToken, "gitee");
+        std::vector<std::string> env;
+        for (const auto& entry : c.env) env.push_back(e2e::replace_all(entry, "{proxy}", proxy.base_url()));
+        const RunResult result = box.run({"show", "repo", "-j"}, {"", env});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const auto received = proxy.requests();
+        ASSERT_EQ(received.size(), c.requests);
+        if (!received.empty()) {
+            EXPECT_TRUE(received[0].target.starts_with(origin + "/orgs/kestrune/repos?")) << received[0].target;
         }
     }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line/parsers/option_spec.h"
+#include "command_line/parsers/parser_option.h"
 #include "utils/json_text.h"
 
 struct Context;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line/parsers/option_spec.h"
+#include "command_line/parsers/parser_option.h"
 
 // The grammar of vantle as plain tables. The parser is built from them, and a build-time
 // generator turns the same tables into the shell completions and the man page, so those never

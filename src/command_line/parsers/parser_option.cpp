@@ -1,4 +1,4 @@
-#include "command_line/parsers/option_spec.h"
+#include "command_line/parsers/parser_option.h"
 
 #include <algorithm>
 #include <cctype>

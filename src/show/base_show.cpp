@@ -1,6 +1,7 @@
 #include "show/base_show.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -97,6 +98,28 @@ std::vector<long long> column_widths(const std::vector<DisplayRow>& rows, const 
             widths[i] = std::max(widths[i], display_width(cell_text(row.cells[i])));
     for (size_t i = 0; i + 1 < widths.size(); ++i) ++widths[i];
     return widths;
+}
+
+// NO_COLOR set to anything but the empty text asks for tables without colour. The escapes are
+// taken out of the finished table, so that the lines are trimmed and aligned exactly as with them.
+std::string for_colour_choice(std::string table) {
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour == nullptr || no_colour[0] == '\0') return table;
+    std::string plain;
+    plain.reserve(table.size());
+    for (size_t pos = 0; pos < table.size();) {
+        const size_t escape_at = std::min(table.find('\x1b', pos), table.size());
+        plain.append(table, pos, escape_at - pos);
+        pos = escape_at;
+        if (pos == table.size()) break;
+        const std::string_view rest = std::string_view(table).substr(pos);
+        size_t skip = 1;
+        for (const std::string_view escape : {RESET, RED, GREEN, YELLOW, BLUE, MAGENTA, GRAY})
+            if (rest.starts_with(escape)) skip = escape.size();
+        if (skip == 1) plain += '\x1b';
+        pos += skip;
+    }
+    return plain;
 }
 
 }  // namespace
@@ -322,7 +345,7 @@ void BaseShow::_pretty_print_data(const std::vector<std::vector<std::string>>& l
         out.append("\n").append(trim(line));
     }
     out += '\n';
-    write_to_stream(out);
+    write_to_stream(for_colour_choice(std::move(out)));
 }
 
 void BaseShow::_json_print(const Json& value) const {

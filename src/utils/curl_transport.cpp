@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -217,6 +219,18 @@ void set_connect_timeout(CURL* handle, double timeout) {
     curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
 }
 
+// SSL_CERT_FILE (a file) and SSL_CERT_DIR (a folder) name the certificate authorities to trust
+// instead of the system's, as OpenSSL-based tools take them; verification itself is never off.
+void set_trusted_authorities(CURL* handle) {
+    std::error_code ignored;
+    const char* file = std::getenv("SSL_CERT_FILE");
+    if (file != nullptr && std::filesystem::is_regular_file(file, ignored))
+        curl().easy_setopt(handle, CURLOPT_CAINFO, file);
+    const char* folder = std::getenv("SSL_CERT_DIR");
+    if (folder != nullptr && std::filesystem::is_directory(folder, ignored))
+        curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
+}
+
 void set_connection(CURL* handle) {
     curl().easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -225,6 +239,7 @@ void set_connection(CURL* handle) {
     curl().easy_setopt(handle, CURLOPT_MAXREDIRS, 30L);
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    set_trusted_authorities(handle);
     curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // The path goes out as built: no removal of "." and ".." segments.
     curl().easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);

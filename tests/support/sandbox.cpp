@@ -107,16 +107,17 @@ struct Child {
     int err = -1;
 };
 
-// Starts the program with a clean environment, standard input from /dev/null, no other open
-// descriptor and the default SIGPIPE action (the test process may ignore it).
+// Starts the program with a clean environment, standard input from `in_fd` (or /dev/null when it
+// is -1), no other open descriptor and the default SIGPIPE action (the test process may ignore it).
 Child spawn(const fs::path& binary, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const fs::path& cwd, bool small_out_pipe) {
+            const fs::path& cwd, bool small_out_pipe, int in_fd = -1) {
     Pipe out;
     Pipe err;
     if (small_out_pipe) fcntl(out.write, F_SETPIPE_SZ, 4096);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -259,6 +260,29 @@ fs::path Sandbox::prefix() const { return root_ / "prefix"; }
 
 RunResult Sandbox::run(const std::vector<std::string>& args) const {
     return collect(spawn(prefix() / "bin" / "vantle", args, child_env(home()), home(), false), false);
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, const RunInput& input) const {
+    // The text fits the pipe's buffer (64 KiB), so it is written in full before the program starts.
+    Pipe in;
+    const bool written = ::write(in.write, input.stdin_text.data(), input.stdin_text.size()) ==
+                         static_cast<ssize_t>(input.stdin_text.size());
+    close_fd(in.write);
+    if (!written) {
+        close_fd(in.read);
+        throw std::runtime_error("cannot fill the standard input of a run");
+    }
+    std::vector<std::string> env = child_env(home());
+    env.insert(env.end(), input.env.begin(), input.env.end());
+    Child child;
+    try {
+        child = spawn(prefix() / "bin" / "vantle", args, env, home(), false, in.read);
+    } catch (...) {
+        close_fd(in.read);
+        throw;
+    }
+    close_fd(in.read);
+    return collect(child, false);
 }
 
 RunResult Sandbox::run_with_early_close(const std::vector<std::string>& args) const {

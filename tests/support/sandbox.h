@@ -15,6 +15,12 @@ struct RunResult {
     std::string err;
 };
 
+// What a run gets beyond the arguments: text on standard input and further environment entries.
+struct RunInput {
+    std::string stdin_text;
+    std::vector<std::string> env;  // "NAME=value" entries added to HOME, PATH and LANG
+};
+
 class Sandbox {
 public:
     // Both profiles get api_url = `api_url` and the standard settings (per_page 3, retry_times 3,
@@ -38,6 +44,8 @@ public:
 
     // Runs bin/vantle with only HOME, PATH and LANG in its environment; stdin is /dev/null.
     RunResult run(const std::vector<std::string>& args) const;
+    // As run, with standard input from a pipe holding `input.stdin_text` and the extra entries of `input.env`.
+    RunResult run(const std::vector<std::string>& args, const RunInput& input) const;
     // As run, with standard output piped into a reader that closes it after the first line.
     RunResult run_with_early_close(const std::vector<std::string>& args) const;
 

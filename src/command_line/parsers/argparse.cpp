@@ -9,19 +9,6 @@ namespace {
 
 constexpr size_t kHelpColumn = 24;
 
-std::string derive_dest(const OptionSpec& option_spec) {
-    if (!option_spec.dest.empty()) return option_spec.dest;
-    std::string name = option_spec.names.front();
-    for (const auto& candidate : option_spec.names)
-        if (candidate.starts_with("--")) {
-            name = candidate;
-            break;
-        }
-    name.erase(0, name.find_first_not_of('-'));
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 std::string join(const std::vector<std::string>& items, const std::string& sep) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
@@ -33,15 +20,6 @@ std::string quoted_list(const std::vector<std::string>& items) {
     for (const auto& item : items) quoted.push_back("'" + item + "'");
     return join(quoted, ", ");
 }
-
-std::string metavar(const OptionSpec& option_spec) {
-    if (!option_spec.choices.empty()) return "{" + join(option_spec.choices, ",") + "}";
-    std::string upper = option_spec.dest;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
-bool takes_value(const OptionSpec& option_spec) { return option_spec.kind == OptionSpec::Kind::store && !option_spec.flag; }
 
 bool is_negative_number(const std::string& word) {
     static const std::regex kNumber("^-\\d+$|^-\\d*\\.\\d+$");
@@ -68,13 +46,7 @@ ArgumentParser& SubparserGroup::add_parser(const std::string& word, const std::s
 
 ArgumentParser::ArgumentParser(std::string prog, std::string description, bool add_help)
     : prog_(std::move(prog)), description_(std::move(description)) {
-    if (add_help) {
-        OptionSpec help;
-        help.names = {"-h", "--help"};
-        help.kind = OptionSpec::Kind::help;
-        help.help = "show this help message and exit";
-        add_argument(help);
-    }
+    if (add_help) add_argument(help_option());
 }
 
 ArgumentParser& ArgumentParser::add_argument(OptionSpec option_spec) {
@@ -83,14 +55,7 @@ ArgumentParser& ArgumentParser::add_argument(OptionSpec option_spec) {
     return *this;
 }
 
-void ArgumentParser::add_version(const std::string& version_text) {
-    OptionSpec version;
-    version.names = {"-v", "--version"};
-    version.kind = OptionSpec::Kind::version;
-    version.help = "show version";
-    version.version_text = version_text;
-    add_argument(version);
-}
+void ArgumentParser::add_version(const std::string& version_text) { add_argument(version_option(version_text)); }
 
 void ArgumentParser::add_options_of(const ArgumentParser& other) {
     for (const auto& option : other.options_) options_.push_back(option);

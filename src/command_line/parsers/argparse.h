@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line/parsers/parser_option.h"
 #include "utils/json_text.h"
 
 struct Context;
@@ -25,18 +25,6 @@ struct Namespace {
 // The parser ends the program itself: help and version with 0, a rejected command line with 2.
 struct ParserExit {
     int status;
-};
-
-struct OptionSpec {
-    std::vector<std::string> names;  // e.g. {"-p", "--pretty"} or {"-token"}
-    std::string dest;                // empty: derived from the names
-    bool flag = false;               // takes no value; true when present
-    bool required = false;
-    std::optional<std::string> default_value;  // value options only; flags default to false
-    std::vector<std::string> choices;
-    std::string help;
-    enum class Kind { store, help, version } kind = Kind::store;
-    std::string version_text;  // for Kind::version
 };
 
 class ArgumentParser;

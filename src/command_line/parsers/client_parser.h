@@ -2,7 +2,8 @@
 
 #include "command_line/parsers/base_parser.h"
 
-// The grammar of vantle: config, show {proj,issue,pr,repo}, fork, issue, pull.
+// The command-line frame of vantle, built from the grammar tables: config, show {proj,issue,pr,repo},
+// fork, issue, pull.
 class ClientParser : public BaseParser {
 public:
     ClientParser(const CommonParser& common_parser, Context& ctx);

@@ -1,0 +1,23 @@
+# The Debian package, built by `cpack -G DEB` (see scripts/package): everything under /usr.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/vantle)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vantle)
+set(CPACK_PACKAGE_VERSION ${VANTLE_VERSION})
+set(CPACK_PACKAGE_VENDOR "the vantle developers")
+set(CPACK_PACKAGE_CONTACT "the vantle developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the gitee and gitcode code-hosting services")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "vantle lets developers of the Kestrune community list their projects, issues
+and pull requests and the repositories of the community organisations, fork
+repositories, and manage issues and pull requests from a terminal.")
+set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# libcurl is opened on the first request, so dpkg-shlibdeps cannot see it; the TLS stack needs the
+# system's certificate authorities. The libraries linked at start-up are found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/compress_man_page.cmake)
+include(CPack)

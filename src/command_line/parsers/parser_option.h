@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One option of one command level, as declared in the grammar tables.
+struct OptionSpec {
+    std::vector<std::string> names;  // e.g. {"-p", "--pretty"} or {"-token"}
+    std::string dest;                // empty: derived from the names
+    bool flag = false;               // takes no value; true when present
+    bool required = false;
+    std::optional<std::string> default_value;  // value options only; flags default to false
+    std::vector<std::string> choices;
+    std::string help;
+    enum class Kind { store, help, version } kind = Kind::store;
+    std::string version_text;  // for Kind::version
+};
+
+// The destination: `dest` when given, else the first "--" name (or the first name) without its
+// leading dashes and with inner dashes turned into underscores.
+std::string derive_dest(const OptionSpec& option_spec);
+// The placeholder of the value in usage and help: "{a,b}" for choices, else the destination in capitals.
+std::string metavar(const OptionSpec& option_spec);
+bool takes_value(const OptionSpec& option_spec);
+
+// The help option that every level has, and the version option of the main level.
+OptionSpec help_option();
+OptionSpec version_option(const std::string& version_text);

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The generated bash and zsh completions offer the grammar's words, options and choices and are
+# found where the shells look for them after an install; the man page renders without a warning.
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+share=$work/prefix/share
+bash_file=$share/bash-completion/completions/vantle
+zsh_file=$share/zsh/vendor-completions/_vantle
+passed=0
+failed=0
+
+check() {  # name expected actual
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+
+# What each shell offers for a command line; the word under the cursor is the last one.
+bash_offers() {
+  bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vantle
+                              echo "${COMPREPLY[*]}"' _ "$bash_file" "$@"
+}
+zsh_offers() {
+  # compadd filters by the typed prefix in a real shell; the stand-in does the same.
+  zsh -f -c 'compadd() { local -a offered; local w; for w in "${(@P)2}"; do
+                [[ $w == ${words[CURRENT]}* ]] && offered+=("$w"); done; print -r -- "${offered[*]}"; }
+             file=$1; shift; words=("$@"); CURRENT=$#; source "$file"' _ "$zsh_file" "$@"
+}
+
+main_options="-h --help -v --version"
+issue_options="-h --help -cmd -user -repo -title -number -body -show"
+# A command line (a trailing blank means an empty word under the cursor) and what is offered.
+cases=(
+  "vantle sh|show"
+  "vantle |config show fork issue pull"
+  "vantle -|$main_options"
+  "vantle show |proj issue pr repo"
+  "vantle show i|issue"
+  "vantle issue -cmd |create update close open get"
+  "vantle pull -cmd |create update close open review test merge get"
+  "vantle pull -title x -cmd m|merge"
+  "vantle show issue -state p|progressing"
+  "vantle show issue -s |created updated"
+  "vantle show proj --direction |desc asc"
+  "vantle show pr -category a|all author assignee"
+  "vantle show repo -owner |kestrune src-kestrune"
+  "vantle config -api-type |gitee gitcode"
+  "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns"
+  "vantle issue -title show |$issue_options"
+  "vantle issue -user |"
+  "vantle fork -user a -repo b -s|-show"
+)
+for case in "${cases[@]}"; do
+  line=${case%%|*}
+  expected=${case#*|}
+  read -ra words <<<"$line"
+  if [[ $line == *" " ]]; then words+=(""); fi
+  check "bash: '$line'" "$expected" "$(bash_offers "${words[@]}")"
+  check "zsh: '$line'" "$expected" "$(zsh_offers "${words[@]}")"
+done
+
+# The shells find the files where they were installed.
+check "bash-completion loads the installed file" "complete -F _vantle vantle" \
+  "$(XDG_DATA_DIRS=$share bash --norc --noprofile -c \
+      'source /usr/share/bash-completion/bash_completion; __load_completion vantle; complete -p vantle' 2>&1)"
+check "zsh's compinit binds the installed file" "_vantle" \
+  "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -D -u; print -r -- ${_comps[vantle]}' _ \
+      "$share/zsh/vendor-completions" 2>&1)"
+
+# Every option offered is one that the program's own help lists at that level.
+mkdir -p "$work/home"
+for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull; do
+  read -ra level_words <<<"$level"
+  help=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prefix/bin/vantle" "${level_words[@]}" -h)
+  missing=""
+  for option in $(bash_offers vantle "${level_words[@]}" -); do
+    grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$help" || missing+=" $option"
+  done
+  check "offered options of '$level' are in its help" "" "$missing"
+done
+
+man_page=$share/man/man1/vantle.1
+check "groff renders the man page without a warning" "" "$(groff -ww -man -z "$man_page" 2>&1)"
+for section in NAME SYNOPSIS DESCRIPTION CONFIG "SHOW ISSUE" FORK PULL FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+  grep -qxE "\.SH \"?$section\"?" "$man_page" && found=yes || found=no
+  check "man page section $section" yes "$found"
+done
+for variable in NO_COLOR SSL_CERT_FILE SSL_CERT_DIR https_proxy no_proxy; do
+  sed -n '/^\.SH ENVIRONMENT/,/^\.SH "EXIT STATUS"/p' "$man_page" | grep -q "$variable" && found=yes || found=no
+  check "ENVIRONMENT names $variable" yes "$found"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -9,6 +9,7 @@
 #include "utils/address.h"
 #include "utils/common.h"
 #include "utils/exception.h"
+#include "utils/progress.h"
 #include "utils/requests_api.h"
 
 namespace {
@@ -136,6 +137,7 @@ BaseShow::BaseShow(const Json& kwargs, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(kwarg_flag(kwargs, "pretty")),
       json(kwarg_flag(kwargs, "json")) {
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
+    progress::start();
     const Json requests = ctx.conf.get("requests");
     if (requests.is_object() && requests.contains("parallel")) {
         const Json& value = requests.at("parallel");
@@ -206,7 +208,8 @@ struct LoopState {
 
 }  // namespace
 
-void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take) const {
+void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
+                               const char* loops_noun) const {
     RequestsApi& api = ctx_.requests_api;
     std::vector<LoopState> states(loops.size());
     std::vector<LoopResult> results(loops.size());
@@ -267,11 +270,19 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             if (states[next_take].done) continue;
             RequestsApi::GetResult got = api.next_get();
             read_answer(got);
+            _show_progress(++requests_done_, next_take, loops.size(), loops_noun);
         }
     } catch (...) {
         api.abandon_gets();
         throw;
     }
+}
+
+void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const {
+    std::string text = "vantle: " + std::to_string(requests) + (requests == 1 ? " request" : " requests") + " done";
+    if (loops_noun != nullptr)
+        text += ", " + std::to_string(loops_done) + " of " + std::to_string(loops) + " " + loops_noun + " visited";
+    progress::show(text);
 }
 
 Json BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values,

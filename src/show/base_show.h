@@ -66,11 +66,15 @@ protected:
     // pages in order, and hands the results to `take` in the order of `loops`: exactly what running
     // them one after the other gives. A failure that ends the run is thrown when its loop's turn
     // comes; requests still under way then are abandoned.
-    void _run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take) const;
+    // `loops_noun` names the loops in the progress line ("repositories"), or none.
+    void _run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
+                         const char* loops_noun = nullptr) const;
     // One page's answer: guarded against a service that ignores the page number (an answer equal
     // to the previous page's), parsed, and its items moved to `items`; false when it was the last.
     bool _read_page(Json& items, std::string body, const std::string& address, long long page,
                     std::string& previous) const;
+    // The progress line: requests answered so far, and how many of the loops are done.
+    void _show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const;
     // Moves the page's items to `items`; false when the page was the last (fewer than per_page).
     bool _append_page(Json& items, Json page, const std::string& address) const;
     // The page loop: every item of every page of the operation `key`, in the order received.
@@ -105,6 +109,7 @@ protected:
     std::vector<std::string> columns;
 
 private:
+    mutable long long requests_done_ = 0;
     // Which titles are shown; all when no columns were chosen, else the failure of an unknown list.
     std::vector<bool> _selected(const std::vector<std::string>& titles) const;
 };

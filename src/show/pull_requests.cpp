@@ -178,7 +178,7 @@ Json PullRequests::_gather(const std::vector<PageLoop>& loops) const {
         // One repository that cannot be read must not cost the whole listing.
         if (!result.refusal.empty()) write_to_stream(visible_text(result.refusal) + "\n", Stream::err);
         for (Json& pull : _filter_kestrune_enterprise_pr(std::move(result.items))) pulls.push_back(std::move(pull));
-    });
+    }, "repositories");
     return pulls;
 }
 

@@ -1,5 +1,7 @@
 #include "utils/common.h"
 
+#include "utils/progress.h"
+
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -11,6 +13,7 @@ void write_to_stream(std::string_view data, Stream stream) {
     // A reader that went away must not kill us with SIGPIPE; EPIPE is then swallowed below.
     static const bool sigpipe_ignored = [] { std::signal(SIGPIPE, SIG_IGN); return true; }();
     (void)sigpipe_ignored;
+    progress::erase();
     const int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());

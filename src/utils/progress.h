@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// One line of progress on standard error while a listing runs, only when standard error is a
+// terminal and the listing has run for more than half a second. The line is rewritten in place
+// and erased before anything else is written to either stream.
+namespace progress {
+
+// Starts the clock of a listing.
+void start();
+// Shows `text` as the progress line (when it is due).
+void show(const std::string& text);
+// Erases the line if one is shown.
+void erase();
+
+}  // namespace progress

@@ -172,7 +172,7 @@ Json PullRequests::_get_repo_pr(const std::string& full_name, const std::string&
             answer = _requests_data(address);
         } catch (const BaseCustomException& e) {
             // One repository that cannot be read must not cost the whole listing.
-            write_to_stream(e.message + "\n", Stream::err);
+            write_to_stream(hide_secrets(e.message) + "\n", Stream::err);
             break;
         }
         if (!_append_page(pulls, std::move(answer), address)) break;

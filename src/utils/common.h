@@ -15,5 +15,11 @@ std::string base64_decode(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
-// The stored (base64) token back to its text.
+// The stored (base64) token back to its text. The token is also noted as this run's secret.
 std::string decode_auth(std::string_view auth);
+
+// The token of this run, once decode_auth has handed it out (empty before).
+const std::string& noted_secret();
+// `text` with every occurrence of the noted token, and of its stored base64 form, replaced by "***":
+// the last guard before a diagnostic that may quote what the service sent is printed.
+std::string hide_secrets(std::string text);

@@ -141,6 +141,8 @@ std::string decode_auth(std::string_view auth) {
 const std::string& noted_secret() { return secret(); }
 
 std::string hide_secrets(std::string text) {
+    // A very short token would match ordinary words of the text; addresses hide it all the same.
+    if (secret().size() < 8) return text;
     replace_every(text, secret());
     replace_every(text, base64_encode(secret()));
     return text;

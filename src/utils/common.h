@@ -21,5 +21,6 @@ std::string decode_auth(std::string_view auth);
 // The token of this run, once decode_auth has handed it out (empty before).
 const std::string& noted_secret();
 // `text` with every occurrence of the noted token, and of its stored base64 form, replaced by "***":
-// the last guard before a diagnostic that may quote what the service sent is printed.
+// the last guard before a diagnostic that may quote what the service sent is printed. Tokens of
+// fewer than 8 characters are left alone here (they would match ordinary words).
 std::string hide_secrets(std::string text);

@@ -118,6 +118,8 @@ TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
     EXPECT_EQ(hide_secrets("text: {\"echo\": \"" + token + "\", \"b64\": \"" + base64_encode(token) + "\"}"),
               "text: {\"echo\": \"***\", \"b64\": \"***\"}");
     EXPECT_EQ(hide_secrets("nothing secret"), "nothing secret");
+    decode_auth(base64_encode("a"));
+    EXPECT_EQ(hide_secrets("Abnormal exit, error: a"), "Abnormal exit, error: a") << "a short token spares words";
 }
 
 // ---------------------------------------------------------------- service answers

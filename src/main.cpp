@@ -26,10 +26,11 @@ int run(const std::vector<std::string>& words) {
     return 0;
 }
 
+// The one line of a failure; a token that the service or a library quoted is hidden in it.
 int report(const std::string& text) {
     try {
         // Messages carry the service's words (reason phrases, answers, names): never raw controls.
-        write_to_stream(visible_text(text) + "\n", Stream::err);
+        write_to_stream(visible_text(hide_secrets(text)) + "\n", Stream::err);
     } catch (...) {
     }
     return 1;
@@ -39,6 +40,9 @@ int report(const std::string& text) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit a write fails with EFBIG and is reported, instead of killing us
+    // halfway through replacing the configuration.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const ParserExit& exit) {

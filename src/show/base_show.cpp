@@ -65,11 +65,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A value for a diagnostic: scalars as JSON text, lists and maps by their kind only.
+// A value for a diagnostic: scalars as JSON text, lists and maps by their kind only. A long text
+// is cut short, so that the diagnostic stays one readable line whatever the service sent.
 std::string describe(const Json& value) {
     if (value.is_array()) return "a list";
     if (value.is_object()) return "a map";
-    return json_text(value);
+    std::string text = json_text(value);  // ASCII, so any cut is a clean one
+    constexpr size_t kLongest = 80;
+    if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
+    return text;
 }
 
 // A cell as it is shown; the renderer accepts text and null only. Control characters from the
@@ -392,5 +396,5 @@ bool BaseShow::_flag_field(const Json& item, const char* key) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_null()) return false;
     if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>() != 0;
-    throw std::runtime_error(std::string("the '") + key + "' of a repository is not a truth value: " + value.dump());
+    throw std::runtime_error(std::string("the '") + key + "' of a repository is not a truth value: " + describe(value));
 }

@@ -176,7 +176,7 @@ Json PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     Json pulls = Json::array();
     _run_page_loops(loops, true, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
-        if (!result.refusal.empty()) write_to_stream(visible_text(result.refusal) + "\n", Stream::err);
+        if (!result.refusal.empty()) write_to_stream(visible_text(hide_secrets(result.refusal)) + "\n", Stream::err);
         for (Json& pull : _filter_kestrune_enterprise_pr(std::move(result.items))) pulls.push_back(std::move(pull));
     }, "repositories");
     return pulls;

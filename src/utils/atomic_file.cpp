@@ -47,6 +47,12 @@ void create_directories_with_mode(const std::filesystem::path& dir, mode_t mode)
     if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) fail("cannot create directory", dir, errno);
 }
 
+void restrict_mode(const std::filesystem::path& path, mode_t allowed) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+    if ((st.st_mode & 0777 & ~allowed) != 0) ::chmod(path.c_str(), st.st_mode & 07777 & allowed);
+}
+
 void write_file_atomically(const std::filesystem::path& path, const std::string& content, mode_t mode) {
     std::string tmp_name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp_name.data());

@@ -11,3 +11,7 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
 
 // Creates the folder and its missing parents, each new one with `mode`; an existing folder is fine.
 void create_directories_with_mode(const std::filesystem::path& dir, mode_t mode);
+
+// Takes away the rights outside `allowed` from an existing file or folder that has any; a failure
+// (another owner) leaves it as it was.
+void restrict_mode(const std::filesystem::path& path, mode_t allowed);

@@ -124,9 +124,22 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+namespace {
+std::string& secret() {
+    static std::string token;
+    return token;
+}
+
+void replace_every(std::string& text, const std::string& what) {
+    if (what.empty()) return;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 3)) text.replace(at, what.size(), "***");
+}
+}  // namespace
+
 std::string decode_auth(std::string_view auth) {
     std::string token = base64_decode(auth);
     if (!is_valid_utf8(token)) throw std::runtime_error("the stored token is not UTF-8 text");
+    secret() = token;
     return token;
 }
 
@@ -202,4 +215,14 @@ std::string shown_answer(std::string_view text) {
     }
     if (!nlohmann::json::accept(escaped)) return visible_text(text);
     return escaped;
+}
+
+const std::string& noted_secret() { return secret(); }
+
+std::string hide_secrets(std::string text) {
+    // A very short token would match ordinary words of the text; addresses hide it all the same.
+    if (secret().size() < 8) return text;
+    replace_every(text, secret());
+    replace_every(text, base64_encode(secret()));
+    return text;
 }

@@ -15,7 +15,7 @@ std::string base64_decode(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
-// The stored (base64) token back to its text.
+// The stored (base64) token back to its text. The token is also noted as this run's secret.
 std::string decode_auth(std::string_view auth);
 
 // Text from outside shown on a terminal: each C0 control and DEL in caret notation ("^[" for ESC,
@@ -25,3 +25,10 @@ std::string visible_text(std::string_view text);
 // An answer shown with -show: JSON keeps its meaning, with control characters inside its strings
 // written as \u escapes; anything else gets the visible form.
 std::string shown_answer(std::string_view text);
+
+// The token of this run, once decode_auth has handed it out (empty before).
+const std::string& noted_secret();
+// `text` with every occurrence of the noted token, and of its stored base64 form, replaced by "***":
+// the last guard before a diagnostic that may quote what the service sent is printed. Tokens of
+// fewer than 8 characters are left alone here (they would match ordinary words).
+std::string hide_secrets(std::string text);

@@ -1,6 +1,7 @@
 #include "utils/read_conf_yaml.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <pwd.h>
 #include <regex>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include "constants/config.h"
@@ -20,6 +22,23 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------- YAML 1.1 plain scalars
 
 namespace {
+
+// The characters YAML allows in a file as they are; everything else must be escaped.
+bool yaml_printable(char32_t cp) {
+    return cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0x7E) || cp == 0x85 ||
+           (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// The code point at `pos` of valid UTF-8 text; advances past it.
+char32_t next_code_point(const std::string& text, size_t& pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (pos + len > text.size()) len = 1;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
+    pos += len;
+    return cp;
+}
 
 const std::regex kNull("^(?:~|null|Null|NULL|)$");
 const std::regex kBool("^(?:yes|Yes|YES|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF)$");
@@ -47,13 +66,30 @@ int take_sign(std::string& digits) {
     return sign;
 }
 
+// An integer beyond the range of long long, as the nearest double.
+double wide_integer(const std::string& digits, int base) {
+    if (base == 10) return std::strtod(digits.c_str(), nullptr);
+    double value = 0;
+    for (const char c : digits) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+Json integer_or_wide(double value) {
+    // 2^63 itself does not fit: only values below it convert.
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return Json(static_cast<long long>(value));
+    return Json(value);
+}
+
 Json sexagesimal(const std::string& digits, int sign, bool as_float) {
     double value = 0;
     std::stringstream parts(digits);
     std::string part;
-    while (std::getline(parts, part, ':')) value = value * 60 + std::stod(part.empty() ? "0" : part);
+    while (std::getline(parts, part, ':')) value = value * 60 + std::strtod(part.c_str(), nullptr);
     if (as_float) return Json(sign * value);
-    return Json(static_cast<long long>(sign * value));
+    return integer_or_wide(sign * value);
 }
 
 Json resolve_int(const std::string& text) {
@@ -67,7 +103,7 @@ Json resolve_int(const std::string& text) {
     if (digits.empty()) return Json(0);
     errno = 0;
     const long long value = std::strtoll(digits.c_str(), nullptr, base);
-    if (errno == ERANGE) return Json(sign * std::stod(digits));
+    if (errno == ERANGE) return Json(sign * wide_integer(digits, base));
     return Json(sign * value);
 }
 
@@ -79,7 +115,8 @@ Json resolve_float(const std::string& text) {
     if (lower == ".inf") return Json(sign * INFINITY);
     if (lower == ".nan") return Json(NAN);
     if (digits.find(':') != std::string::npos) return sexagesimal(digits, sign, true);
-    return Json(sign * std::stod(digits));
+    // Beyond the range of a double the value is infinite, as in other YAML readers.
+    return Json(sign * std::strtod(digits.c_str(), nullptr));
 }
 
 // The value a YAML 1.1 reader gives a plain scalar.
@@ -105,7 +142,10 @@ Json scalar_value(const YAML::Node& node) {
         const bool ok = (tag.ends_with("bool") && value.is_boolean()) ||
                         (tag.ends_with("int") && value.is_number_integer()) ||
                         (tag.ends_with("float") && value.is_number());
-        if (!ok) throw std::runtime_error("the value '" + text + "' does not match its tag " + tag);
+        // The place, not the text: the value may be a stored token.
+        if (!ok)
+            throw std::runtime_error("the value at line " + std::to_string(node.Mark().line + 1) + ", column " +
+                                     std::to_string(node.Mark().column + 1) + " does not match its tag " + tag);
         return tag.ends_with("float") ? Json(value.get<double>()) : value;
     }
     throw std::runtime_error("the tag " + tag + " asks for something other than plain data");
@@ -148,17 +188,54 @@ Json to_json(const YAML::Node& node) {
 
 }  // namespace
 
+namespace {
+
+// Reads the events of a text only to count its documents; a second document is refused.
+class DocumentCounter : public YAML::EventHandler {
+public:
+    void OnDocumentStart(const YAML::Mark&) override {
+        if (++documents_ > 1) throw std::runtime_error("the file holds more than one YAML document");
+    }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+    void OnMapEnd() override {}
+
+private:
+    int documents_ = 0;
+};
+
+}  // namespace
+
 Json parse_yaml(const std::string& text) {
     if (!is_valid_utf8(text)) throw std::runtime_error("the file is not UTF-8 text");
-    std::vector<YAML::Node> documents;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = next_code_point(text, i);
+        if (!yaml_printable(cp)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            throw std::runtime_error(std::string("the file holds the character ") + code + ", which YAML does not allow");
+        }
+    }
+    YAML::Node document;
     try {
-        documents = YAML::LoadAll(text);
+        // Counting the documents first also guards against the reader's endless stream of empty
+        // documents after a stray "," outside a flow collection: the second one stops it.
+        std::istringstream input(text);
+        YAML::Parser parser(input);
+        DocumentCounter counter;
+        while (parser.HandleNextDocument(counter)) {
+        }
+        document = YAML::Load(text);
     } catch (const YAML::Exception& e) {
         throw std::runtime_error(std::string("invalid YAML: ") + e.what());
     }
-    if (documents.size() > 1) throw std::runtime_error("the file holds more than one YAML document");
-    if (documents.empty() || documents[0].IsNull()) return Json::object();
-    return to_json(documents[0]);
+    if (document.IsNull()) return Json::object();
+    return to_json(document);
 }
 
 // ---------------------------------------------------------------- writing
@@ -168,16 +245,10 @@ namespace {
 const std::regex kTimestampLike("^[0-9][0-9][0-9][0-9]-[0-9][0-9]?-[0-9][0-9]?.*");
 
 bool needs_double_quotes(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = next_code_point(text, i);
         // U+0085, U+2028, U+2029 and U+FEFF are line breaks or invisible to a YAML reader.
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return true;
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-            return true;
-        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBB &&
-            static_cast<unsigned char>(text[i + 2]) == 0xBF)
+        if (cp < 0x20 || !yaml_printable(cp) || cp == 0x85 || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF)
             return true;
     }
     return false;
@@ -203,32 +274,25 @@ bool needs_quotes(const std::string& text) {
 
 std::string double_quoted(const std::string& text) {
     std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t cp = next_code_point(text, i);
+        char buf[16];
+        switch (cp) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            if (cp == 0x85 || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) {
+                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
                 out += buf;
-            } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-                out += "\\u0085";
-                ++i;
-            } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBB &&
-                       static_cast<unsigned char>(text[i + 2]) == 0xBF) {
-                out += "\\uFEFF";
-                i += 2;
+            } else if (cp < 0x20 || !yaml_printable(cp)) {
+                std::snprintf(buf, sizeof buf, cp <= 0xFF ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(cp));
+                out += buf;
             } else {
-                out += static_cast<char>(c);
+                out.append(text, start, i - start);
             }
         }
     }
@@ -318,11 +382,12 @@ std::string yaml_text(const Json& value) {
 namespace {
 
 std::string read_file(const fs::path& path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in) throw std::runtime_error(errno != 0 ? std::strerror(errno) : "cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    if (in.bad()) throw std::runtime_error(errno != 0 ? std::strerror(errno) : "cannot be read");
     return text.str();
 }
 
@@ -338,8 +403,15 @@ std::string kind_of(const Json& value) {
 
 ReadConfYaml::ReadConfYaml(fs::path config_path) : config_path_(std::move(config_path)), conf_(Json::object()) {
     std::error_code ec;
-    if (!fs::exists(config_path_, ec)) return;
+    const bool exists = fs::exists(config_path_, ec);
     try {
+        if (ec) throw std::runtime_error(ec.message());
+        if (!exists) {
+            // A link to nothing is no absent file: writing would replace the link the user made.
+            if (fs::is_symlink(fs::symlink_status(config_path_, ec)))
+                throw std::runtime_error("it is a symbolic link to a file that does not exist");
+            return;
+        }
         if (fs::is_directory(config_path_, ec)) throw std::runtime_error("it is a directory, not a file");
         conf_ = parse_yaml(read_file(config_path_));
     } catch (const std::runtime_error& e) {
@@ -373,6 +445,8 @@ Json ReadConfYaml::get(const std::string& primary_parameter, const std::string& 
 
 void ReadConfYaml::write_yaml() const {
     create_directories_with_mode(config_path_.parent_path(), 0700);
+    // A folder made earlier with wider rights is narrowed too: it holds the token.
+    restrict_mode(config_path_.parent_path(), 0700);
     write_file_atomically(config_path_, yaml_text(conf_), 0600);
 }
 

@@ -19,6 +19,7 @@ std::string header_value(const Json& value) {
 
 std::string mask_address(const std::string& address) {
     static constexpr std::string_view kKey = "access_token=";
+    const std::string& token = noted_secret();
     std::string out;
     size_t pos = 0;
     while (true) {
@@ -26,7 +27,10 @@ std::string mask_address(const std::string& address) {
         if (found == std::string::npos) break;
         out.append(address, pos, found + kKey.size() - pos);
         out += "***";
-        const size_t amp = address.find('&', found + kKey.size());
+        // The token goes into the query as it is, so it may hold "&" itself: all of it is hidden.
+        size_t value_end = found + kKey.size();
+        if (!token.empty() && address.compare(value_end, token.size(), token) == 0) value_end += token.size();
+        const size_t amp = address.find('&', value_end);
         pos = amp == std::string::npos ? address.size() : amp;
     }
     out.append(address, pos);
@@ -127,7 +131,7 @@ void HttpTransport::abandon() { done_.clear(); }
 Json RequestsApi::parse_answer(const std::string& body, const std::string& address) {
     try {
         return Json::parse(body);
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {  // also a number beyond the range of a double
         throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
     }
 }

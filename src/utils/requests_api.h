@@ -64,7 +64,8 @@ private:
 // The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
 std::unique_ptr<HttpTransport> make_curl_transport();
 
-// The address with every "access_token=" value replaced by "***".
+// The address with every "access_token=" value replaced by "***" (all of the noted token, even
+// when it holds "&").
 std::string mask_address(const std::string& address);
 
 class RequestsApi {

@@ -285,6 +285,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunInput& inp
     return collect(child, false);
 }
 
+RunResult Sandbox::run_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const {
+    std::vector<std::string> words(wrapper.begin() + 1, wrapper.end());
+    words.push_back((prefix() / "bin" / "vantle").string());
+    words.insert(words.end(), args.begin(), args.end());
+    return collect(spawn(wrapper.at(0), words, child_env(home()), home(), false), false);
+}
+
 RunResult Sandbox::run_with_early_close(const std::vector<std::string>& args) const {
     // A one-page pipe, so that any longer output meets the closed pipe.
     return collect(spawn(prefix() / "bin" / "vantle", args, child_env(home()), home(), true), true);

@@ -46,6 +46,9 @@ public:
     RunResult run(const std::vector<std::string>& args) const;
     // As run, with standard input from a pipe holding `input.stdin_text` and the extra entries of `input.env`.
     RunResult run(const std::vector<std::string>& args, const RunInput& input) const;
+    // As run, with the program started through `wrapper` (a tool that drops privileges or lowers a
+    // limit, say): wrapper[0], an absolute path, gets the rest of `wrapper`, the program and `args`.
+    RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const;
     // As run, with standard output piped into a reader that closes it after the first line.
     RunResult run_with_early_close(const std::vector<std::string>& args) const;
 

@@ -1,0 +1,41 @@
+// The JSON text writer: any parsed JSON value, written in the compact and in the indented form,
+// is ASCII and parses back equal. Any UTF-8 text as a JSON string does the same.
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "utils/common.h"
+
+namespace {
+
+void check_written(const Json& value) {
+    for (const bool indented : {false, true}) {
+        const std::string written = json_text(value, indented);
+        for (const char c : written)
+            fuzz::check(static_cast<unsigned char>(c) < 0x80, "the JSON text is not ASCII: " + written);
+        if (!indented) fuzz::check(written.find('\n') == std::string::npos, "the compact form has a line break");
+        Json again;
+        try {
+            again = Json::parse(written);
+        } catch (const Json::exception& e) {
+            fuzz::fail(std::string("the JSON text does not parse: ") + e.what() + "\n" + written);
+        }
+        fuzz::check(fuzz::same(again, value), "the JSON text parses back different: " + written);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (is_valid_utf8(text)) check_written(Json::object({{text, text}}));
+    Json value;
+    try {
+        value = Json::parse(text);
+    } catch (const Json::exception&) {
+        return 0;
+    }
+    check_written(value);
+    return 0;
+}

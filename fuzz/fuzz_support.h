@@ -1,0 +1,119 @@
+#pragma once
+
+// Shared pieces of the fuzz targets: an in-memory service, the profile the commands read, the
+// capture of standard output, and the check that stops a run on a broken property.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "url_templates.h"
+#include "utils/json_text.h"
+#include "utils/requests_api.h"
+
+namespace fuzz {
+
+// Ends the run with a report that libFuzzer records as a crash, with the input saved.
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "\nbroken property: %s\n", what.c_str());
+    std::abort();
+}
+
+inline void check(bool holds, const std::string& what) {
+    if (!holds) fail(what);
+}
+
+// The fuzz input as a list of words, split at NUL bytes.
+inline std::vector<std::string> split_words(std::string_view data) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start <= data.size()) {
+        const size_t end = data.find('\0', start);
+        words.emplace_back(data.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return words;
+}
+
+// JSON equality in which NaN equals NaN (a YAML .nan must read back as itself) and a number keeps
+// its kind, integer or floating point (signed and unsigned integers are one kind).
+inline bool same(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) {
+        if (a.is_number_float() != b.is_number_float()) return false;
+        if (!a.is_number_float()) return a == b;
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        auto left = a.begin();
+        auto right = b.begin();
+        for (; left != a.end(); ++left, ++right)
+            if (left.key() != right.key() || !same(left.value(), right.value())) return false;
+        return true;
+    }
+    return a == b;
+}
+
+inline Json profile(long long per_page = 3) {
+    return Json{
+        {"version", "0.0.0-fuzz"},
+        {"api_url", "https://api.fuzz/v5"},
+        {"html_url", "https://web.fuzz"},
+        {"headers", {{"Content-Type", "application/json"}}},
+        {"requests", {{"retry_times", 2}, {"per_page", per_page}, {"timeout", 5}}},
+        {"api", url_templates()},
+    };
+}
+
+// The service: `answer` decides the reply to each request.
+class Transport : public HttpTransport {
+public:
+    explicit Transport(std::function<HttpResponse(const HttpRequest&)> answer) : answer_(std::move(answer)) {}
+    HttpResponse send(const HttpRequest& request) override { return answer_(request); }
+
+private:
+    std::function<HttpResponse(const HttpRequest&)> answer_;
+};
+
+// Standard output goes to an in-memory file, so that a target can read what a command printed.
+class CapturedStdout {
+public:
+    CapturedStdout() {
+        fd_ = memfd_create("vantle-fuzz-stdout", 0);
+        if (fd_ < 0 || dup2(fd_, STDOUT_FILENO) < 0) fail("cannot capture standard output");
+    }
+    void clear() {
+        if (ftruncate(STDOUT_FILENO, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) fail("cannot clear stdout");
+    }
+    std::string text() const {
+        std::string out;
+        char buffer[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(STDOUT_FILENO, buffer, sizeof buffer, at);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<size_t>(n));
+            at += n;
+        }
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,255 @@
+// Faults of the files, end to end, run as a user whom file modes bind: the tests run as root, so
+// the program is started as nobody (its home and configuration handed over to nobody first). A
+// run that meets a fault ends with status 1 and one line, and leaves an existing configuration
+// byte for byte as it was, with its mode. Two `config` runs at once never leave a mixed file.
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "fault_support.h"
+#include "sandbox.h"
+#include "utils/common.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOld = "token: " + base64_encode("old-token") + "\napi_type: gitcode\nkept: 1\n";
+
+std::string find_tool(const std::string& name) {
+    std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
+    return "";
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, const std::string& text, fs::perms mode) {
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, mode);
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Hands the home folder and all in it to `uid`/`gid`, links included.
+void give_away(const fs::path& home, uid_t uid, gid_t gid) {
+    lchown(home.c_str(), uid, gid);
+    for (const auto& entry : fs::recursive_directory_iterator(home)) lchown(entry.path().c_str(), uid, gid);
+}
+
+// How the program is started: as nobody when the tests run as root, else as the user itself,
+// whom file modes already bind.
+class Runner {
+public:
+    Runner() {
+        if (geteuid() != 0) return;
+        const passwd* nobody = getpwnam("nobody");
+        const group* nogroup = getgrnam("nogroup");
+        if (nobody == nullptr) nogroup = nullptr;
+        setpriv_ = find_tool("setpriv");
+        if (nobody == nullptr || setpriv_.empty()) {
+            unusable_ = "needs the user nobody and setpriv to drop root's rights";
+            return;
+        }
+        uid_ = nobody->pw_uid;
+        gid_ = nogroup != nullptr ? nogroup->gr_gid : nobody->pw_gid;
+    }
+
+    const std::string& unusable() const { return unusable_; }
+
+    // Prepares the sandbox for the user: the folders on the way are searchable, home is theirs.
+    void hand_over(Sandbox& box) const {
+        if (setpriv_.empty()) return;
+        fs::permissions(box.home().parent_path(), fs::perms(0755));
+        give_away(box.home(), uid_, gid_);
+    }
+
+    RunResult run(const Sandbox& box, const std::vector<std::string>& args, const std::vector<std::string>& limits = {}) const {
+        std::vector<std::string> wrapper;
+        if (!setpriv_.empty())
+            wrapper = {setpriv_, "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups"};
+        if (!limits.empty()) {
+            wrapper.push_back(find_tool("prlimit"));
+            wrapper.insert(wrapper.end(), limits.begin(), limits.end());
+        }
+        if (wrapper.empty()) return box.run(args);
+        return box.run_wrapped(wrapper, args);
+    }
+
+private:
+    std::string setpriv_;
+    std::string unusable_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+struct FileCase {
+    const char* name;
+    // Lays out <home> (files and modes) before it is handed over; returns the configuration path
+    // whose content and mode must survive, or "" when there is none.
+    std::function<fs::path(const fs::path& home)> setup;
+    std::vector<std::string> args;
+    std::vector<std::string> limits;  // prlimit options
+    const char* in_message;
+};
+
+const std::vector<std::string> kConfig = {"config", "-token", "new-token", "-api-type", "gitcode"};
+
+fs::path existing_conf(const fs::path& home, fs::perms dir_mode, fs::perms file_mode) {
+    fs::create_directory(home / ".vantle");
+    write_text(home / ".vantle" / "conf.yaml", kOld, file_mode);
+    fs::permissions(home / ".vantle", dir_mode);
+    return home / ".vantle" / "conf.yaml";
+}
+
+TEST(FileFaults, EachFaultEndsWithOneLineAndTheConfigurationAsItWas) {
+    const Runner runner;
+    if (!runner.unusable().empty()) GTEST_SKIP() << runner.unusable();
+    const std::vector<FileCase> cases = {
+        {"home not writable",
+         [](const fs::path& home) {
+             fs::permissions(home, fs::perms(0555));
+             return fs::path();
+         },
+         kConfig, {}, ".vantle: Permission denied"},
+        {".vantle not writable", [](const fs::path& home) { return existing_conf(home, fs::perms(0500), fs::perms(0600)); },
+         kConfig, {}, "Permission denied"},
+        {"conf.yaml unreadable, config",
+         [](const fs::path& home) { return existing_conf(home, fs::perms(0700), fs::perms(0200)); }, kConfig, {},
+         "conf.yaml: Permission denied"},
+        {"conf.yaml unreadable, version",
+         [](const fs::path& home) { return existing_conf(home, fs::perms(0700), fs::perms(0200)); }, {"-v"}, {},
+         "conf.yaml: Permission denied"},
+        {".vantle not searchable, listing",
+         [](const fs::path& home) { return existing_conf(home, fs::perms(0600), fs::perms(0600)); }, {"show", "repo"}, {},
+         "Permission denied"},
+        {".vantle a file",
+         [](const fs::path& home) {
+             write_text(home / ".vantle", kOld, fs::perms(0600));
+             return home / ".vantle";
+         },
+         kConfig, {}, "a file is in the way"},
+        {"conf.yaml a folder",
+         [](const fs::path& home) {
+             fs::create_directories(home / ".vantle" / "conf.yaml");
+             return fs::path();
+         },
+         kConfig, {}, "it is a directory"},
+        {"conf.yaml a link to nothing",
+         [](const fs::path& home) {
+             fs::create_directories(home / ".vantle");
+             fs::create_symlink(home / "dotfiles" / "vantle.yaml", home / ".vantle" / "conf.yaml");
+             return fs::path();
+         },
+         kConfig, {}, "symbolic link"},
+        {"disk full (file-size limit)",
+         [](const fs::path& home) { return existing_conf(home, fs::perms(0700), fs::perms(0600)); }, kConfig,
+         {"--fsize=16"}, "File too large"},
+        {"invalid YAML",
+         [](const fs::path& home) {
+             const fs::path conf = existing_conf(home, fs::perms(0700), fs::perms(0600));
+             write_text(conf, "token: [\n", fs::perms(0600));
+             return conf;
+         },
+         kConfig, {}, "invalid YAML"},
+        {"top level not a map",
+         [](const fs::path& home) {
+             const fs::path conf = existing_conf(home, fs::perms(0700), fs::perms(0600));
+             write_text(conf, "- token\n- api_type\n", fs::perms(0600));
+             return conf;
+         },
+         kConfig, {}, "does not hold a map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const fs::path kept = c.setup(box.home());
+        const std::string before = kept.empty() ? "" : read_text(kept);
+        const unsigned mode_before = kept.empty() ? 0 : mode_of(kept);
+        std::set<fs::path> entries_before;
+        for (const auto& entry : fs::recursive_directory_iterator(box.home())) entries_before.insert(entry.path());
+        runner.hand_over(box);
+
+        const RunResult result = runner.run(box, c.args, c.limits);
+
+        faults::expect_clean_failure(result, {"new-token", base64_encode("new-token")});
+        EXPECT_NE(result.err.find(c.in_message), std::string::npos) << result.err;
+        if (!kept.empty()) {
+            EXPECT_EQ(read_text(kept), before);
+            EXPECT_EQ(mode_of(kept), mode_before);
+        }
+        fs::permissions(box.home(), fs::perms(0700));
+        if (fs::is_directory(box.home() / ".vantle") && !fs::is_symlink(box.home() / ".vantle"))
+            fs::permissions(box.home() / ".vantle", fs::perms(0700));
+        std::set<fs::path> entries_after;
+        for (const auto& entry : fs::recursive_directory_iterator(box.home())) entries_after.insert(entry.path());
+        EXPECT_EQ(entries_after, entries_before) << "nothing is created or left behind";
+    }
+}
+
+// Two `config` runs at once, again and again, while a reader watches the file: it always holds
+// one complete version, and its mode stays owner-only.
+TEST(FileFaults, ConcurrentConfigRunsLeaveOneCompleteVersion) {
+    const Runner runner;
+    if (!runner.unusable().empty()) GTEST_SKIP() << runner.unusable();
+    Sandbox box;
+    const fs::path conf = existing_conf(box.home(), fs::perms(0700), fs::perms(0600));
+    runner.hand_over(box);
+    const std::vector<std::string> tokens = {"first-token-of-two", "second-token-of-two"};
+    std::set<std::string> versions = {kOld};
+    for (const auto& token : tokens) versions.insert("token: " + base64_encode(token) + "\napi_type: gitcode\nkept: 1\n");
+
+    std::atomic<bool> done{false};
+    std::atomic<int> bad_reads{0};
+    std::string bad_example;
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = read_text(conf);
+            if (!versions.count(seen) && bad_reads++ == 0) bad_example = seen;
+        }
+    });
+    constexpr int kRounds = 200;
+    int failed_runs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        RunResult results[2];
+        std::thread second([&] { results[1] = runner.run(box, {"config", "-token", tokens[1], "-api-type", "gitcode"}); });
+        results[0] = runner.run(box, {"config", "-token", tokens[0], "-api-type", "gitcode"});
+        second.join();
+        for (const auto& result : results) failed_runs += result.status != 0 || !result.err.empty();
+        if (mode_of(conf) != 0600) {
+            ADD_FAILURE() << "mode " << std::oct << mode_of(conf) << " after round " << round;
+            break;
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed_runs, 0);
+    EXPECT_EQ(bad_reads, 0) << "for example: " << bad_example;
+    EXPECT_TRUE(versions.count(read_text(conf)));
+    std::vector<std::string> litter;
+    for (const auto& entry : fs::directory_iterator(conf.parent_path()))
+        if (entry.path() != conf) litter.push_back(entry.path().filename());
+    EXPECT_TRUE(litter.empty()) << litter.front();
+}
+
+}  // namespace

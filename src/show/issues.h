@@ -10,14 +10,14 @@ public:
     Issues(const Json& kwargs, Context& ctx);
     void run();
 
-    Json _get_issues() const;
+    Items _get_issues() const;
     // One page loop for the filter word `filter_word`; `tail` holds state, sort and direction.
-    Json _get_issues_by_filter(const std::string& tail, const std::string& filter_word) const;
-    Json _filter_kestrune_enterprise_issue(Json issues, const std::string& login) const;
-    void _show_issues(const Json& issues) const;
+    Items _get_issues_by_filter(const std::string& tail, const std::string& filter_word) const;
+    Items _filter_kestrune_enterprise_issue(Items issues, const std::string& login) const;
+    void _show_issues(const Items& issues) const;
 
 private:
-    bool _is_kestrune_issue(const Json& issue, const std::string& login) const;
+    bool _is_kestrune_issue(const Items::Item& issue, const std::string& login) const;
 
     std::string filter;
     std::string sort;

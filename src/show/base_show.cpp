@@ -142,7 +142,7 @@ void DisplayRows::cell(const Field& field) {
         if (fault_.empty()) fault_ = field_json(field);
         return cell(Cell());
     }
-    if (!field.escaped && !has_control(field.raw)) return cell(Cell(field.raw));
+    if (!field.escaped && !has_control(field.raw())) return cell(Cell(field.raw()));
     cell(field_text(field));
 }
 
@@ -323,7 +323,7 @@ void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std
 
 void BaseShow::_json_print(const Items& items) const {
     size_t size = 4;
-    for (const Items::Item& item : items) size += item.self().raw.size() * 2 + 4;
+    for (const Items::Item& item : items) size += item.self().raw_size * 2 + 4;
     std::string out;
     out.reserve(size);
     if (items.empty()) {
@@ -333,7 +333,7 @@ void BaseShow::_json_print(const Items& items) const {
         for (size_t i = 0; i < items.size(); ++i) {
             if (i > 0) out += pretty ? "," : ", ";
             if (pretty) out += "\n  ";
-            append_json_text(out, items[i].self().raw, pretty, 1);
+            append_json_text(out, items[i].self().raw(), pretty, 1);
         }
         out += pretty ? "\n]" : "]";
     }
@@ -399,7 +399,7 @@ bool BaseShow::_flag_field(const Items::Item& item, size_t slot) {
     if (value.is_null()) return false;
     if (is_integer(value)) {
         std::string text;
-        append_number(text, value.raw);
+        append_number(text, value.raw());
         return text != "0";
     }
     throw std::runtime_error("the '" + item.page->plan->node(slot).key +

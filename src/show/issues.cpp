@@ -31,7 +31,7 @@ const char* state_colour(const Field& state) {
 void number_cell(const Field& number, DisplayRows& rows) {
     if (!is_integer(number)) return rows.cell(number);
     std::string text;
-    append_number(text, number.raw);
+    append_number(text, number.raw());
     rows.cell(std::move(text));
 }
 

@@ -166,7 +166,8 @@ Number number_of(std::string_view token, bool integer) {
 // Walks one answer, checks every value and keeps what the plan names.
 class Walker {
 public:
-    Walker(const FieldPlan& plan, std::vector<Field>& fields) : plan_(plan), fields_(fields) {}
+    Walker(const FieldPlan& plan, std::vector<Field>& fields, std::string_view body)
+        : plan_(plan), fields_(fields), body_end_(body.data() + body.size()) {}
 
     // `self` describes the value; `node` is the plan node whose children are read inside it (-1:
     // the top keys of the plan, -2: none).
@@ -176,10 +177,10 @@ public:
         if (value.type().get(type)) throw NotJson();
         switch (type) {
             case od::json_type::object:
-                self.raw = value.raw_json_token().substr(0, 1);
+                self.set_raw(value.raw_json_token().substr(0, 1));
                 return walk_map(value, node, self, base, depth);
             case od::json_type::array:
-                self.raw = value.raw_json_token().substr(0, 1);
+                self.set_raw(value.raw_json_token().substr(0, 1));
                 return walk_list(value, self, depth);
             default: return scalar(value.raw_json_token(), self);
         }
@@ -191,10 +192,11 @@ public:
         if (token[0] == '"') {
             if (token.size() < 2 || token.back() != '"') throw NotJson();
             self.kind = Field::Kind::text;
-            self.raw = token.substr(1, token.size() - 2);
-            self.escaped = self.raw.find('\\') != std::string_view::npos;
-            if (self.escaped && !unescape(self.raw, nullptr)) throw NotJson();
-            self.empty = self.raw.empty();
+            const std::string_view raw = token.substr(1, token.size() - 2);
+            self.set_raw(raw);
+            self.escaped = raw.find('\\') != std::string_view::npos;
+            if (self.escaped && !unescape(raw, nullptr)) throw NotJson();
+            self.empty = raw.empty();
         } else if (token == "true" || token == "false") {
             self.kind = Field::Kind::boolean;
             self.truth = token[0] == 't';
@@ -205,7 +207,7 @@ public:
             if (!is_number(token, integer)) throw NotJson();
             number_of(token, integer);  // refuses a number beyond the doubles
             self.kind = Field::Kind::number;
-            self.raw = token;
+            self.set_raw(token);
         }
     }
 
@@ -234,7 +236,7 @@ private:
             od::field entry;
             if (std::move(member).get(entry)) throw NotJson();
             self.empty = false;
-            const int child = children && !children->empty() ? match(entry.key(), *children) : -2;
+            const int child = match(entry.key(), children && !children->empty() ? children : nullptr);
             od::value inner = entry.value();
             Field ignored;
             if (child < 0) {
@@ -252,22 +254,27 @@ private:
         for (const int child : plan_.node(node).children) clear(child, base);
     }
 
-    // The plan node among `children` named by the key, or -2; the key's escapes are checked too.
-    int match(od::raw_json_string key, const std::vector<int>& children) {
+    // The plan node among `children` named by the key, or -2; every key's escapes are checked.
+    int match(od::raw_json_string key, const std::vector<int>* children) {
         const char* start = reinterpret_cast<const char*>(key.raw());
         const char* end = start;
-        bool escaped = false;
-        while (*end != '"') {
-            if (*end == '\\') {
-                escaped = true;
-                ++end;
-            }
+        while (true) {
+            end = static_cast<const char*>(std::memchr(end, '"', static_cast<size_t>(body_end_ - end)));
+            if (!end) throw NotJson();
+            size_t slashes = 0;
+            while (end - slashes > start && end[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
+            if (slashes % 2 == 0) break;
             ++end;
         }
         const std::string_view raw(start, static_cast<size_t>(end - start));
+        const bool escaped = raw.find('\\') != std::string_view::npos;
+        if (!escaped) return children ? find(raw, *children) : -2;
         std::string decoded;
-        if (escaped && !unescape(raw, &decoded)) throw NotJson();
-        const std::string_view name = escaped ? std::string_view(decoded) : raw;
+        if (!unescape(raw, &decoded)) throw NotJson();
+        return children ? find(decoded, *children) : -2;
+    }
+
+    int find(std::string_view name, const std::vector<int>& children) const {
         for (const int child : children)
             if (plan_.node(child).key == name) return child;
         return -2;
@@ -275,6 +282,7 @@ private:
 
     const FieldPlan& plan_;
     std::vector<Field>& fields_;
+    const char* body_end_;
 };
 
 // Nothing but white space may follow the answer's value.
@@ -284,15 +292,17 @@ void at_end(od::document& document) {
 }
 
 // An item's text runs to the separator before the next item, the last one's to the closing "]".
-void set_item_texts(std::string_view body, const std::vector<const char*>& starts, std::vector<Field>& fields,
-                    size_t sizes) {
+// `raw_data` of each item holds where the item starts.
+void set_item_texts(std::string_view body, std::vector<Field>& fields, size_t sizes) {
     const std::string_view text = trim_right(body);
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const bool last = i + 1 == starts.size();
-        const char* end = last ? text.data() + text.size() - 1 : starts[i + 1];
-        std::string_view span = trim_right(std::string_view(starts[i], static_cast<size_t>(end - starts[i])));
+    const size_t count = fields.size() / sizes;
+    for (size_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        const char* start = fields[i * sizes].raw_data;
+        const char* end = last ? text.data() + text.size() - 1 : fields[(i + 1) * sizes].raw_data;
+        std::string_view span = trim_right(std::string_view(start, static_cast<size_t>(end - start)));
         if (!last) span = trim_right(span.substr(0, span.size() - 1));
-        fields[i * sizes].raw = span;
+        fields[i * sizes].set_raw(span);
     }
 }
 
@@ -336,32 +346,35 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
         if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
         od::json_type type;
         if (document.type().get(type)) throw NotJson();
-        Walker walker(plan, page.fields_);
+        Walker walker(plan, page.fields_, page.body_);
         if (type == od::json_type::array) {
             od::array list;
             if (document.get_array().get(list)) throw NotJson();
             page.root.kind = Field::Kind::list;
-            std::vector<const char*> starts;
             for (auto element : list) {
                 od::value item;
                 if (std::move(element).get(item)) throw NotJson();
                 const size_t base = page.fields_.size();
                 page.fields_.resize(base + page.sizes_);
-                starts.push_back(item.raw_json_token().data());
+                const char* start = item.raw_json_token().data();
                 walker.walk(item, -1, page.fields_[base], base, 1);
+                page.fields_[base].raw_data = start;
             }
-            page.root.empty = starts.empty();
+            page.root.empty = page.fields_.empty();
             at_end(document);
-            set_item_texts(page.body_, starts, page.fields_, page.sizes_);
+            set_item_texts(page.body_, page.fields_, page.sizes_);
             return page;
         } else if (type == od::json_type::object) {
             od::value value;
             if (document.get_value().get(value)) throw NotJson();
             walker.walk(value, -2, page.root, 0, 1);
         } else {
+            // A scalar answer's token runs to the next value, if there is one.
             std::string_view token;
             if (document.raw_json_token().get(token)) throw NotJson();
+            if (token.data() + token.size() != page.body_.data() + page.body_.size()) throw NotJson();
             Walker::scalar(token, page.root);
+            return page;
         }
         at_end(document);
     } catch (const NotJson&) {
@@ -371,9 +384,9 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
 }
 
 std::string field_text(const Field& field) {
-    if (!field.escaped) return std::string(field.raw);
+    if (!field.escaped) return std::string(field.raw());
     std::string text;
-    unescape(field.raw, &text);
+    unescape(field.raw(), &text);
     return text;
 }
 
@@ -392,8 +405,8 @@ void append_number(std::string& out, std::string_view token) {
 
 bool is_integer(const Field& field) {
     bool integer = false;
-    return field.kind == Field::Kind::number && is_number(field.raw, integer) && integer &&
-           number_of(field.raw, true).kind != Number::real;
+    return field.kind == Field::Kind::number && is_number(field.raw(), integer) && integer &&
+           number_of(field.raw(), true).kind != Number::real;
 }
 
 // The whole text of the checked list or map that starts at `start`.
@@ -419,8 +432,8 @@ std::string field_dump(const Field& field) {
         case Field::Kind::absent: return "";
         case Field::Kind::text: return Json(field_text(field)).dump();
         case Field::Kind::list:
-        case Field::Kind::map: return Json::parse(container_text(field.raw.data())).dump();
-        default: return Json::parse(field.raw.empty() ? field_json(field) : std::string(field.raw)).dump();
+        case Field::Kind::map: return Json::parse(container_text(field.raw_data)).dump();
+        default: return Json::parse(field.raw_size == 0 ? field_json(field) : std::string(field.raw())).dump();
     }
 }
 
@@ -430,7 +443,7 @@ std::string field_json(const Field& field) {
         case Field::Kind::boolean: return field.truth ? "true" : "false";
         case Field::Kind::number: {
             std::string out;
-            append_number(out, field.raw);
+            append_number(out, field.raw());
             return out;
         }
         case Field::Kind::text: return json_text(Json(field_text(field)));

@@ -12,14 +12,24 @@
 // One value of an answer as the program reads it.
 struct Field {
     enum class Kind : std::uint8_t { absent, null, boolean, number, text, list, map };
+    Field() = default;
+    Field(Kind kind, std::string_view raw, bool escaped = false) : kind(kind), escaped(escaped) { set_raw(raw); }
+
     Kind kind = Kind::absent;
     bool truth = false;    // boolean: its value
     bool empty = false;    // "", [] or {}
     bool escaped = false;  // text: the raw form holds backslash escapes
     // text: the characters between the quotes as received; number: its token; list and map: the
-    // opening bracket, or for an item of a list the whole item as received.
-    std::string_view raw;
+    // opening bracket, or for an item of a list the whole item as received. Kept as a pointer and
+    // a 32-bit length (answers are below 4 GiB) so that a listing of many items stays small.
+    std::uint32_t raw_size = 0;
+    const char* raw_data = nullptr;
 
+    std::string_view raw() const { return {raw_data, raw_size}; }
+    void set_raw(std::string_view text) {
+        raw_data = text.data();
+        raw_size = static_cast<std::uint32_t>(text.size());
+    }
     bool present() const { return kind != Kind::absent; }
     bool is_null() const { return kind == Kind::null; }
     bool is_text() const { return kind == Kind::text; }

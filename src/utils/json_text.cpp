@@ -198,7 +198,7 @@ private:
         std::string_view key = text_.substr(pos_ + 1, end - pos_ - 1);
         std::string decoded;
         if (key.find('\\') != std::string_view::npos) {
-            decoded = field_text(Field{Field::Kind::text, false, false, true, key});
+            decoded = field_text(Field(Field::Kind::text, key, true));
             key = decoded;
         }
         const auto hash = std::hash<std::string_view>()(key);

@@ -142,7 +142,7 @@ TEST(ListingRenderer, CellThatIsNeitherTextNorNullIsADiagnostic) {
         DisplayRows rows(kRepoTitles.size());
         rows.row(GREEN);
         rows.cell("[a]");
-        rows.cell(Field{Field::Kind::number, false, false, false, "42"});
+        rows.cell(Field(Field::Kind::number, "42"));
         rows.cell("u");
         const Outcome outcome = render(modes(pretty, false, ""), rows, kRepoTitles);
         EXPECT_FALSE(outcome.custom);

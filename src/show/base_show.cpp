@@ -14,6 +14,13 @@
 
 namespace {
 
+// A value quoted in a diagnostic, cut short: an answer may hold texts of any length.
+std::string described(std::string text) {
+    constexpr size_t kLongest = 80;
+    if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
+    return text;
+}
+
 // Decodes the code point at `pos` and advances past it; a stray byte counts as one code point.
 char32_t next_code_point(std::string_view text, size_t& pos) {
     const auto c = static_cast<unsigned char>(text[pos]);
@@ -65,25 +72,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A value for a diagnostic: scalars as JSON text, lists and maps by their kind only. A long text
-// is cut short, so that the diagnostic stays one readable line whatever the service sent.
-std::string describe(const Json& value) {
-    if (value.is_array()) return "a list";
-    if (value.is_object()) return "a map";
-    std::string text = json_text(value);  // ASCII, so any cut is a clean one
-    constexpr size_t kLongest = 80;
-    if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
-    return text;
-}
-
-// A cell as it is shown; the renderer accepts text and null only. Control characters from the
-// service must never reach the terminal raw.
-std::string cell_text(const Json& cell) {
-    if (cell.is_null()) return {};
-    if (!cell.is_string()) throw std::runtime_error("a listing cell is neither text nor null: " + describe(cell));
-    return visible_text(cell.get_ref<const std::string&>());
-}
-
 std::string joined(const std::vector<std::string>& names, const char* separator) {
     std::string out;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -93,16 +81,36 @@ std::string joined(const std::vector<std::string>& names, const char* separator)
     return out;
 }
 
-// The widest entry of each column (cells by display width, the title by its length) plus one
-// blank, except for the last column of the full title list.
-std::vector<long long> column_widths(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
-    std::vector<long long> widths(titles.size());
-    for (size_t i = 0; i < titles.size(); ++i) widths[i] = static_cast<long long>(char_count(titles[i]));
-    for (const DisplayRow& row : rows)
-        for (size_t i = 0; i < row.cells.size(); ++i)
-            widths[i] = std::max(widths[i], display_width(cell_text(row.cells[i])));
-    for (size_t i = 0; i + 1 < widths.size(); ++i) ++widths[i];
-    return widths;
+// Width of text without a byte outside ASCII: its length.
+long long cell_width(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return display_width(text);
+    return static_cast<long long>(text.size());
+}
+
+// Whether the text holds a control character that visible_text would rewrite.
+bool has_control(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) return true;
+    }
+    return false;
+}
+
+// Appends `line` trimmed of white space at both ends.
+void append_trimmed(std::string& out, size_t start) {
+    const std::string_view line(out.data() + start, out.size() - start);
+    const std::string_view kept = trim(line);
+    const size_t lead = static_cast<size_t>(kept.data() - line.data());
+    const size_t length = kept.size();
+    if (lead > 0) out.erase(start, lead);
+    out.resize(start + length);
+}
+
+const std::string& diagnostic_owner() {
+    static const std::string owner = "an item of the service's answer";
+    return owner;
 }
 
 // NO_COLOR set to anything but the empty text asks for tables without colour. The escapes are
@@ -129,6 +137,56 @@ std::string for_colour_choice(std::string table) {
 
 }  // namespace
 
+void Items::append(Page page) {
+    auto shared = std::make_shared<const Page>(std::move(page));
+    items_.reserve(items_.size() + shared->size());
+    for (size_t i = 0; i < shared->size(); ++i) items_.push_back({shared.get(), i});
+    pages_.push_back(std::move(shared));
+}
+
+void Items::append(Items other) {
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    for (auto& page : other.pages_) pages_.push_back(std::move(page));
+}
+
+void Items::reorder(const std::vector<size_t>& order) {
+    std::vector<Item> ordered;
+    ordered.reserve(order.size());
+    for (const size_t index : order) ordered.push_back(items_[index]);
+    items_ = std::move(ordered);
+}
+
+DisplayRows::DisplayRows(size_t width, const std::vector<DisplayRow>& rows) : width_(width) {
+    for (const DisplayRow& row : rows) {
+        this->row(row.colour);
+        for (const Cell& cell : row.cells) this->cell(cell);
+    }
+}
+
+void DisplayRows::reserve(size_t rows) {
+    colours_.reserve(rows);
+    cells_.reserve(rows * width_);
+}
+
+void DisplayRows::cell(const Field& field) {
+    if (field.is_null()) return cell(Cell());
+    if (!field.is_text()) {
+        if (fault_.empty()) fault_ = described(field_json(field));
+        return cell(Cell());
+    }
+    if (!field.escaped && !has_control(field.raw())) return cell(Cell(field.raw()));
+    cell(field_text(field));
+}
+
+void DisplayRows::check_cells() const {
+    if (!fault_.empty()) throw std::runtime_error("a listing cell is neither text nor null: " + fault_);
+}
+
+void DisplayRows::cell(std::string text) {
+    texts_.push_back(has_control(text) ? visible_text(text) : std::move(text));
+    cells_.push_back(Cell(std::string_view(texts_.back())));
+}
+
 bool kwarg_flag(const Json& kwargs, const char* name) {
     return kwargs.contains(name) && kwargs.at(name).is_boolean() && kwargs.at(name).get<bool>();
 }
@@ -154,7 +212,11 @@ BaseShow::BaseShow(const Json& kwargs, Context& ctx)
     columns = _parse_columns(value.get_ref<const std::string&>());
 }
 
-long long BaseShow::_count_str_len(const Json& text) { return display_width(cell_text(text)); }
+long long BaseShow::_count_str_len(const Json& text) {
+    if (text.is_null()) return 0;
+    if (!text.is_string()) throw std::runtime_error("a listing cell is neither text nor null: " + json_text(text));
+    return display_width(visible_text(text.get_ref<const std::string&>()));
+}
 
 std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     std::vector<std::string> names;
@@ -183,21 +245,20 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
-bool BaseShow::_append_page(Json& items, Json page, const std::string& address) const {
-    if (!page.is_array()) throw std::runtime_error("the answer of " + mask_address(address) + " is not a list");
+bool BaseShow::_append_page(Items& items, Page page, const std::string& address) const {
+    if (page.root.kind != Field::Kind::list)
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not a list");
     const auto count = static_cast<long long>(page.size());
-    for (Json& item : page) items.push_back(std::move(item));
+    items.append(std::move(page));
     return count >= per_page;
 }
 
-bool BaseShow::_read_page(Json& items, std::string body, const std::string& address, long long page,
-                          std::string& previous) const {
-    if (page > 1 && body == previous)
+bool BaseShow::_read_page(Items& items, std::string body, const std::string& address, long long page,
+                          const FieldPlan& plan) const {
+    if (page > 1 && body == items.last_body())
         throw std::runtime_error("the answer of " + mask_address(address) +
                                  " repeats the previous page: the service ignores the page number");
-    Json parsed = RequestsApi::parse_answer(body, address);
-    previous = std::move(body);
-    return _append_page(items, std::move(parsed), address);
+    return _append_page(items, read_page(std::move(body), address, plan), address);
 }
 
 namespace {
@@ -206,7 +267,6 @@ namespace {
 struct LoopState {
     long long page = 0;
     std::string address;
-    std::string previous;  // the last page's answer, to see a service that ignores the page number
     bool done = false;
 };
 
@@ -248,7 +308,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         bool more = false;
         try {
             if (got.failure) std::rethrow_exception(got.failure);
-            more = _read_page(results[i].items, std::move(got.body), state.address, state.page, state.previous);
+            more = _read_page(results[i].items, std::move(got.body), state.address, state.page, *loops[i].plan);
         } catch (const BaseCustomException& e) {
             if (catch_refusals) results[i].refusal = e.message;
             else results[i].failure = std::current_exception();
@@ -289,10 +349,11 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
     progress::show(text);
 }
 
-Json BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values,
-                          const std::string& tail) const {
-    Json items = Json::array();
-    _run_page_loops({PageLoop{key, values, tail, nullptr}}, false, [&items](LoopResult& result) { items = std::move(result.items); });
+Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
+                           const FieldPlan& plan) const {
+    Items items;
+    _run_page_loops({PageLoop{key, values, tail, &plan}}, false,
+                    [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }
 
@@ -308,93 +369,162 @@ std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) co
     return selected;
 }
 
-void BaseShow::_simple_print(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) const {
+void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
     const std::vector<bool> selected = _selected(titles);
+    rows.check_cells();
+    size_t size = 1;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) size += rows.at(r, i).text.size() + 2;
     std::string out;
-    for (const DisplayRow& row : rows) {
-        std::string line;
+    out.reserve(size);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0) out += '\n';
+        const size_t start = out.size();
         bool first = true;
-        for (size_t i = 0; i < row.cells.size(); ++i) {
-            const std::string text = cell_text(row.cells[i]);
+        for (size_t i = 0; i < titles.size(); ++i) {
             if (!selected[i]) continue;
-            if (!first) line += ": ";
+            if (!first) out += ": ";
             first = false;
-            line += text;
+            out += rows.at(r, i).text;
         }
-        if (&row != &rows.front()) out += '\n';
-        out += trim(line);
+        append_trimmed(out, start);
     }
     out += '\n';
     write_to_stream(out);
 }
 
-void BaseShow::_pretty_print(const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) const {
-    const std::vector<long long> widths = column_widths(rows, titles);
-    const std::vector<bool> selected = _selected(titles);
-    std::vector<std::vector<std::string>> lines;
-    lines.reserve(rows.size() + 1);
-    std::vector<std::string>& title_cells = lines.emplace_back();
-    for (size_t i = 0; i < titles.size(); ++i)
-        if (selected[i]) title_cells.push_back(titles[i] + std::string(widths[i] - char_count(titles[i]), ' '));
-    for (const DisplayRow& row : rows) {
-        std::vector<std::string>& cells = lines.emplace_back();
-        for (size_t i = 0; i < row.cells.size(); ++i) {
-            if (!selected[i]) continue;
-            const std::string text = cell_text(row.cells[i]);
-            std::string cell = i == 0 ? row.colour : "";
-            cell.append(text).append(widths[i] - display_width(text), ' ');
-            if (i == 0) cell += RESET;
-            cells.push_back(std::move(cell));
+void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
+    // The widest entry of each column (cells by display width, the title by its length) plus one
+    // blank, except for the last column of the full title list.
+    rows.check_cells();
+    std::vector<long long> widths(titles.size());
+    for (size_t i = 0; i < titles.size(); ++i) widths[i] = static_cast<long long>(char_count(titles[i]));
+    std::vector<unsigned> cell_widths;
+    cell_widths.reserve(rows.size() * titles.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const long long width = cell_width(rows.at(r, i).text);
+            cell_widths.push_back(static_cast<unsigned>(width));
+            widths[i] = std::max(widths[i], width);
         }
-    }
-    _pretty_print_data(lines);
+    for (size_t i = 0; i + 1 < widths.size(); ++i) ++widths[i];
+    _pretty_print_data(rows, titles, widths, cell_widths);
 }
 
-void BaseShow::_pretty_print_data(const std::vector<std::vector<std::string>>& lines) const {
-    std::string out = MAGENTA;
-    for (const std::string& cell : lines.front()) out += cell;
-    out += RESET;
-    for (size_t k = 1; k < lines.size(); ++k) {
-        std::string line;
-        for (const std::string& cell : lines[k]) line += cell;
-        out.append("\n").append(trim(line));
+void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std::string>& titles,
+                                  const std::vector<long long>& widths,
+                                  const std::vector<unsigned>& cell_widths) const {
+    const std::vector<bool> selected = _selected(titles);
+    const std::string_view colour_end = RESET;
+    // Room for every line before trimming: cells, their padding, the colour escapes.
+    size_t line_room = 1 + 16 + colour_end.size();
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (selected[i]) line_room += static_cast<size_t>(widths[i]);
+    size_t size = std::string_view(MAGENTA).size() + line_room * (rows.size() + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) size += rows.at(r, i).text.size();
+    std::string out;
+    out.reserve(size);
+    out += MAGENTA;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (selected[i]) out.append(titles[i]).append(widths[i] - char_count(titles[i]), ' ');
+    out += colour_end;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        out += '\n';
+        const size_t start = out.size();
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (!selected[i]) continue;
+            if (i == 0) out += rows.colour(r);
+            out.append(rows.at(r, i).text).append(widths[i] - cell_widths[r * titles.size() + i], ' ');
+            if (i == 0) out += colour_end;
+        }
+        append_trimmed(out, start);
     }
     out += '\n';
     write_to_stream(for_colour_choice(std::move(out)));
+}
+
+void BaseShow::_json_print(const Items& items) const {
+    size_t size = 4;
+    for (const Items::Item& item : items) size += item.self().raw_size * 2 + 4;
+    std::string out;
+    out.reserve(size);
+    if (items.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out += pretty ? "," : ", ";
+            if (pretty) out += "\n  ";
+            append_json_text(out, items[i].self().raw(), pretty, 1);
+        }
+        out += pretty ? "\n]" : "]";
+    }
+    if (pretty) out += '\n';
+    write_to_stream(out);
 }
 
 void BaseShow::_json_print(const Json& value) const {
     write_to_stream(pretty ? json_text(value, true) + "\n" : json_text(value, false));
 }
 
-const Json& BaseShow::_field(const Json& item, const char* key) {
-    if (!item.is_object()) throw std::runtime_error("an item of the service's answer is not a map: " + describe(item));
-    const auto it = item.find(key);
-    if (it == item.end()) throw std::runtime_error(std::string("an item of the service's answer has no '") + key + "'");
-    return *it;
+const Field& BaseShow::_field(const Items::Item& item, size_t slot) {
+    const FieldPlan& plan = *item.page->plan;
+    std::vector<size_t> path;
+    for (int node = static_cast<int>(slot); node >= 0; node = plan.node(static_cast<size_t>(node)).parent)
+        path.push_back(static_cast<size_t>(node));
+    const Field* holder = &item.self();
+    for (auto node = path.rbegin(); node != path.rend(); ++node) {
+        if (!holder->is_map()) throw std::runtime_error(diagnostic_owner() + " is not a map: " + described(field_json(*holder)));
+        holder = &item.at(*node);
+        if (!holder->present())
+            throw std::runtime_error(diagnostic_owner() + " has no '" + plan.node(*node).key + "'");
+    }
+    return *holder;
 }
 
-std::string BaseShow::_text_field(const Json& item, const char* key) {
-    const Json& value = _field(item, key);
-    if (!value.is_string())
-        throw std::runtime_error(std::string("the '") + key +
-                                 "' of an item of the service's answer is not text: " + describe(value));
-    return value.get<std::string>();
+std::string BaseShow::_text_field(const Items::Item& item, size_t slot) {
+    const Field& value = _field(item, slot);
+    if (!value.is_text())
+        throw std::runtime_error("the '" + item.page->plan->node(slot).key + "' of " + diagnostic_owner() +
+                                 " is not text: " + described(field_json(value)));
+    return field_text(value);
 }
 
-std::string BaseShow::_state_cell(const Json& item) {
-    const bool none = _field(item, "state").is_null();
-    std::string cell = "[";
-    cell.append(none ? std::string("None") : _text_field(item, "state")).append("]");
-    return cell;
+std::string BaseShow::_nested_text(const Items::Item& item, size_t slot) {
+    // Every map on the path was read when it was there, so a missing level leaves the slot absent.
+    const Field& value = item.at(slot);
+    return value.is_text() ? field_text(value) : "";
 }
 
-std::string BaseShow::_login_of(const Json& user) { return _text_field(user, "login"); }
+std::string BaseShow::_state_cell(const Items::Item& item, size_t slot) {
+    const bool none = _field(item, slot).is_null();
+    return "[" + (none ? std::string("None") : _text_field(item, slot)) + "]";
+}
 
-bool BaseShow::_flag_field(const Json& item, const char* key) {
-    const Json& value = _field(item, key);
-    if (value.is_boolean()) return value.get<bool>();
+std::string BaseShow::_login_of(const Json& user) {
+    if (!user.is_object())
+        throw std::runtime_error(diagnostic_owner() + " is not a map: " +
+                                 (user.is_array() ? std::string("a list") : json_text(user)));
+    const auto login = user.find("login");
+    if (login == user.end()) throw std::runtime_error(diagnostic_owner() + " has no 'login'");
+    if (!login->is_string())
+        throw std::runtime_error("the 'login' of " + diagnostic_owner() + " is not text: " +
+                                 (login->is_array()    ? std::string("a list")
+                                  : login->is_object() ? std::string("a map")
+                                                       : json_text(*login)));
+    return login->get<std::string>();
+}
+
+bool BaseShow::_flag_field(const Items::Item& item, size_t slot) {
+    const Field& value = _field(item, slot);
+    if (value.kind == Field::Kind::boolean) return value.truth;
     if (value.is_null()) return false;
-    if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>() != 0;
-    throw std::runtime_error(std::string("the '") + key + "' of a repository is not a truth value: " + describe(value));
+    if (is_integer(value)) {
+        std::string text;
+        append_number(text, value.raw());
+        return text != "0";
+    }
+    throw std::runtime_error("the '" + item.page->plan->node(slot).key +
+                             "' of a repository is not a truth value: " + described(field_dump(value)));
 }

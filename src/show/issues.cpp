@@ -8,42 +8,57 @@ namespace {
 
 const std::vector<std::string> kTitles = {"state", "number", "title", "login", "url"};
 
-const char* state_colour(const Json& state) {
-    if (state == "open") return GREEN;
-    if (state == "closed") return RED;
-    if (state == "processing") return BLUE;
-    if (state == "rejected") return YELLOW;
+// The fields an issue row and the community filter read.
+enum Slot {
+    kState, kNumber, kTitle, kLogin, kHtmlUrl, kUser, kAssignee, kAssigneeLogin, kRepository, kEnterprise,
+    kNamespace, kEnterpriseName, kNamespaceName
+};
+const FieldPlan kPlan({"state", "number", "title", "user/login", "html_url", "user", "assignee", "assignee/login",
+                       "repository", "repository/enterprise", "repository/namespace", "repository/enterprise/name",
+                       "repository/namespace/name"});
+
+const char* state_colour(const Field& state) {
+    if (!state.is_text()) return GRAY;
+    const std::string text = field_text(state);
+    if (text == "open") return GREEN;
+    if (text == "closed") return RED;
+    if (text == "processing") return BLUE;
+    if (text == "rejected") return YELLOW;
     return GRAY;
 }
 
 // gitee sends the number as text, gitcode as an integer: both are shown as text.
-Json number_cell(const Json& number) {
-    if (number.is_number_integer()) return number.dump();
-    return number;
+void number_cell(const Field& number, DisplayRows& rows) {
+    if (!is_integer(number)) return rows.cell(number);
+    std::string text;
+    append_number(text, number.raw());
+    rows.cell(std::move(text));
 }
 
 // "", [] and {}: a value that holds nothing. Whether null may stand for "nothing" is the caller's choice.
-bool holds_nothing(const Json& value) {
-    if (value.is_string()) return value.get_ref<const std::string&>().empty();
-    return (value.is_array() || value.is_object()) && value.empty();
+bool holds_nothing(const Field& value) {
+    return (value.is_text() || value.kind == Field::Kind::list || value.is_map()) && value.empty;
 }
 
-// The map that the community filter reads under `key`: absent, "", [] and {} count as the empty map,
-// and so does null when `null_is_empty`; a present null otherwise, or any other value that is not a
-// map, is a diagnostic. `owner` names the record that holds `key` in the diagnostic.
-const Json& map_or_empty(const Json& item, const char* key, bool null_is_empty, const char* owner) {
-    static const Json empty = Json::object();
-    const auto it = item.find(key);
-    if (it == item.end() || holds_nothing(*it) || (null_is_empty && it->is_null())) return empty;
-    if (it->is_null()) throw std::runtime_error(std::string("the '") + key + "' of " + owner + " is null");
-    if (!it->is_object()) throw std::runtime_error(std::string("the '") + key + "' of " + owner + " is not a map");
-    return *it;
+// Whether the map that the community filter reads at `slot` holds something: absent, "", [] and {}
+// count as the empty map, and so does null when `null_is_empty`; a present null otherwise, or any
+// other value that is not a map, is a diagnostic. `owner` names the record that holds it.
+bool holds_map(const Items::Item& issue, size_t slot, bool null_is_empty, const char* owner) {
+    const Field& value = issue.at(slot);
+    if (!value.present() || holds_nothing(value) || (null_is_empty && value.is_null())) return false;
+    const std::string key = kPlan.node(slot).key;
+    if (value.is_null()) throw std::runtime_error("the '" + key + "' of " + owner + " is null");
+    if (!value.is_map()) throw std::runtime_error("the '" + key + "' of " + owner + " is not a map");
+    return true;
 }
 
 bool is_community(std::string name) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name == KESTRUNE || name == SRC_KESTRUNE;
 }
+
+// A login field equal to `login`: text, and the same text.
+bool same_login(const Field& field, const std::string& login) { return field.is_text() && field_text(field) == login; }
 
 }  // namespace
 
@@ -57,7 +72,7 @@ Issues::Issues(const Json& kwargs, Context& ctx)
 
 void Issues::run() { _show_issues(_get_issues()); }
 
-Json Issues::_get_issues() const {
+Items Issues::_get_issues() const {
     const Json user = _get_user_info();
     const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
     const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
@@ -66,50 +81,55 @@ Json Issues::_get_issues() const {
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::ASSIGNED));
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
-    Json issues = Json::array();
-    _run_page_loops(passes, false, [&issues](LoopResult& pass) {
-        for (Json& issue : pass.items) issues.push_back(std::move(issue));
-    });
+    Items issues;
+    _run_page_loops(passes, false, [&issues](LoopResult& pass) { issues.append(std::move(pass.items)); });
     return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(user));
 }
 
 BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
-    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, nullptr};
+    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, &kPlan, nullptr};
 }
 
-Json Issues::_filter_kestrune_enterprise_issue(Json issues, const std::string& login) const {
+Items Issues::_filter_kestrune_enterprise_issue(Items issues, const std::string& login) const {
     if (!kestrune) return issues;
-    Json kept = Json::array();
-    for (Json& issue : issues)
-        if (_is_kestrune_issue(issue, login)) kept.push_back(std::move(issue));
-    return kept;
+    issues.keep_if([this, &login](const Items::Item& issue) { return _is_kestrune_issue(issue, login); });
+    return issues;
 }
 
-bool Issues::_is_kestrune_issue(const Json& issue, const std::string& login) const {
+bool Issues::_is_kestrune_issue(const Items::Item& issue, const std::string& login) const {
     if (filter == IssueFilter::ALL) {
-        const Json& author = map_or_empty(issue, "user", false, "an issue");
+        // An author that is not a map with a login matches nothing.
+        const bool by_author = holds_map(issue, kUser, false, "an issue") && same_login(issue.at(kLogin), login);
         // Anything but a map that holds something stands for the empty login.
-        const auto assignee = issue.find("assignee");
-        const bool has_assignee = assignee != issue.end() && assignee->is_object() && !assignee->empty();
-        const bool assigned = has_assignee ? assignee->value("login", Json()) == login : login.empty();
-        if (author.value("login", Json()) != login && !assigned) return false;
+        const Field& assignee = issue.at(kAssignee);
+        const bool has_assignee = assignee.is_map() && !assignee.empty;
+        const bool assigned = has_assignee ? same_login(issue.at(kAssigneeLogin), login) : login.empty();
+        if (!by_author && !assigned) return false;
     }
-    const Json& repository = map_or_empty(issue, "repository", false, "an issue");
-    const auto enterprise = repository.find("enterprise");
-    const bool by_enterprise = enterprise != repository.end() && !enterprise->is_null() && !holds_nothing(*enterprise);
-    const Json& org =
-        map_or_empty(repository, by_enterprise ? "enterprise" : "namespace", true, "an issue's repository");
-    if (org.empty()) return false;
-    const auto name = org.find("name");
-    if (name == org.end()) return false;
-    if (!name->is_string()) throw std::runtime_error("the organisation name of an issue is not text");
-    return is_community(name->get<std::string>());
+    if (!holds_map(issue, kRepository, false, "an issue")) return false;
+    const Field& enterprise = issue.at(kEnterprise);
+    const bool by_enterprise = enterprise.present() && !enterprise.is_null() && !holds_nothing(enterprise);
+    const size_t org = by_enterprise ? kEnterprise : kNamespace;
+    if (!holds_map(issue, org, true, "an issue's repository")) return false;
+    const Field& name = issue.at(by_enterprise ? kEnterpriseName : kNamespaceName);
+    if (!name.present()) return false;
+    if (!name.is_text()) throw std::runtime_error("the organisation name of an issue is not text");
+    return is_community(field_text(name));
 }
 
-void Issues::_show_issues(const Json& issues) const {
-    _show_items(issues, kTitles, [](const Json& issue) -> DisplayRow {
-        return {state_colour(_field(issue, "state")),
-                {_state_cell(issue), number_cell(_field(issue, "number")), _field(issue, "title"),
-                 _field(_field(issue, "user"), "login"), _field(issue, "html_url")}};
+void Issues::_show_issues(const Items& issues) const {
+    _show_items(issues, kTitles, [](const Items::Item& issue, DisplayRows& rows) {
+        const Field& state = _field(issue, kState);
+        std::string state_text = _state_cell(issue, kState);
+        const Field& number = _field(issue, kNumber);
+        const Field& title = _field(issue, kTitle);
+        const Field& login = _field(issue, kLogin);
+        const Field& html_url = _field(issue, kHtmlUrl);
+        rows.row(state_colour(state));
+        rows.cell(std::move(state_text));
+        number_cell(number, rows);
+        rows.cell(title);
+        rows.cell(login);
+        rows.cell(html_url);
     });
 }

@@ -10,15 +10,15 @@ public:
     Issues(const Json& kwargs, Context& ctx);
     void run();
 
-    Json _get_issues() const;
+    Items _get_issues() const;
     // The page loop of the pass for the filter word `filter_word`; `tail` holds state, sort and
     // direction. The assigned and the created pass run side by side.
     PageLoop _get_issues_by_filter(const std::string& tail, const std::string& filter_word) const;
-    Json _filter_kestrune_enterprise_issue(Json issues, const std::string& login) const;
-    void _show_issues(const Json& issues) const;
+    Items _filter_kestrune_enterprise_issue(Items issues, const std::string& login) const;
+    void _show_issues(const Items& issues) const;
 
 private:
-    bool _is_kestrune_issue(const Json& issue, const std::string& login) const;
+    bool _is_kestrune_issue(const Items::Item& issue, const std::string& login) const;
 
     std::string filter;
     std::string sort;

@@ -6,12 +6,17 @@ namespace {
 
 const std::vector<std::string> kTitles = {"state", "human_name", "full_name", "url"};
 
+// The fields a project row reads.
+enum Slot { kPublic, kHumanName, kFullName, kHtmlUrl, kHomepage };
+const FieldPlan kPlan({"public", "human_name", "full_name", "html_url", "homepage"});
+
 // html_url when it holds something, else homepage (the empty text when that is absent too).
-Json url_cell(const Json& repo) {
-    const auto html_url = repo.find("html_url");
-    if (html_url != repo.end() && !html_url->is_null() && *html_url != "") return *html_url;
-    const auto homepage = repo.find("homepage");
-    return homepage == repo.end() ? Json("") : *homepage;
+void url_cell(const Items::Item& repo, DisplayRows& rows) {
+    const Field& html_url = repo.at(kHtmlUrl);
+    if (html_url.present() && !html_url.is_null() && !(html_url.is_text() && html_url.empty))
+        return rows.cell(html_url);
+    const Field& homepage = repo.at(kHomepage);
+    homepage.present() ? rows.cell(homepage) : rows.cell(Cell(""));
 }
 
 }  // namespace
@@ -26,26 +31,26 @@ Project::Project(const Json& kwargs, Context& ctx)
 
 void Project::run() { _show_project(_get_my_project()); }
 
-Json Project::_get_user_repos() const {
+Items Project::_get_user_repos() const {
     const std::string tail = "&sort=" + sort + (direction.empty() ? "" : "&direction=" + direction);
-    return _get_pages("user_repos", {}, tail);
+    return _get_pages("user_repos", {}, tail, kPlan);
 }
 
-Json Project::_get_my_project() const {
-    Json repos = _get_user_repos();
+Items Project::_get_my_project() const {
+    Items repos = _get_user_repos();
     if (!create) return repos;
     const std::string login = _login_of(_get_user_info());
-    Json kept = Json::array();
-    for (Json& repo : repos)
-        if (_text_field(repo, "full_name").starts_with(login)) kept.push_back(std::move(repo));
-    return kept;
+    repos.keep_if([&login](const Items::Item& repo) { return _text_field(repo, kFullName).starts_with(login); });
+    return repos;
 }
 
-void Project::_show_project(const Json& repos) const {
-    _show_items(repos, kTitles, [](const Json& repo) -> DisplayRow {
-        const bool is_public = _flag_field(repo, "public");
-        return {is_public ? GREEN : RED,
-                {is_public ? "[public]" : "[private]", _field(repo, "human_name"), _field(repo, "full_name"),
-                 url_cell(repo)}};
+void Project::_show_project(const Items& repos) const {
+    _show_items(repos, kTitles, [](const Items::Item& repo, DisplayRows& rows) {
+        const bool is_public = _flag_field(repo, kPublic);
+        rows.row(is_public ? GREEN : RED);
+        rows.cell(is_public ? "[public]" : "[private]");
+        rows.cell(_field(repo, kHumanName));
+        rows.cell(_field(repo, kFullName));
+        url_cell(repo, rows);
     });
 }

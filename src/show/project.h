@@ -10,9 +10,9 @@ public:
     Project(const Json& kwargs, Context& ctx);
     void run();
 
-    Json _get_user_repos() const;
-    Json _get_my_project() const;
-    void _show_project(const Json& repos) const;
+    Items _get_user_repos() const;
+    Items _get_my_project() const;
+    void _show_project(const Items& repos) const;
 
 private:
     bool create = false;

@@ -13,40 +13,45 @@ namespace {
 
 const std::vector<std::string> kTitles = {"state", "mergeable", "title", "url", "head", "base"};
 
+// The fields read of the user's repositories (and of a fork's parent).
+enum RepoSlot { kRepoFullName, kFork, kParent, kParentFullName, kRepoPath, kParentPath };
+const FieldPlan kRepoPlan({"full_name", "fork", "parent", "parent/full_name", "namespace/path",
+                           "parent/namespace/path"});
+
+// The fields read of a pull request.
+enum PullSlot {
+    kCreatedAt, kState, kMergeable, kTitle, kHtmlUrl, kHead, kHeadRepo, kHeadLabel, kHeadFullName, kBase,
+    kBaseRepo, kBaseLabel, kBaseFullName, kBasePath
+};
+const FieldPlan kPullPlan({"created_at", "state", "mergeable", "title", "html_url", "head", "head/repo", "head/label",
+                           "head/repo/full_name", "base", "base/repo", "base/label", "base/repo/full_name",
+                           "base/repo/namespace/path"});
+
 bool is_community(const std::string& path) { return path == KESTRUNE || path == SRC_KESTRUNE; }
 
-// The text at the end of a chain of maps; a missing or null level gives the empty text.
-std::string nested_text(const Json& item, std::initializer_list<const char*> keys) {
-    const Json* value = &item;
-    for (const char* key : keys) {
-        if (!value->is_object()) return "";
-        const auto it = value->find(key);
-        if (it == value->end()) return "";
-        value = &*it;
-    }
-    return value->is_string() ? value->get<std::string>() : "";
-}
-
-const char* state_colour(const Json& state) {
-    if (state == "open") return GREEN;
-    if (state == "closed") return RED;
-    if (state == "merged") return BLUE;
+const char* state_colour(const Field& state) {
+    if (!state.is_text()) return GRAY;
+    const std::string text = field_text(state);
+    if (text == "open") return GREEN;
+    if (text == "closed") return RED;
+    if (text == "merged") return BLUE;
     return GRAY;
 }
 
-std::string mergeable_text(const Json& mergeable) {
+std::string mergeable_text(const Field& mergeable) {
     if (mergeable.is_null()) return "None";
-    if (!mergeable.is_boolean()) throw std::runtime_error("the 'mergeable' of a pull request is not a truth value");
-    return mergeable.get<bool>() ? "True" : "False";
+    if (mergeable.kind != Field::Kind::boolean)
+        throw std::runtime_error("the 'mergeable' of a pull request is not a truth value");
+    return mergeable.truth ? "True" : "False";
 }
 
 // "<repository full name>:<label>" of the pull request's head or base.
-std::string branch_text(const Json& branch) {
-    const Json& repo = BaseShow::_field(branch, "repo");
-    const Json& label = BaseShow::_field(branch, "label");
-    const bool deleted = repo.is_null() || (repo.is_object() && repo.empty());
-    std::string text = deleted ? "Has been deleted" : BaseShow::_text_field(repo, "full_name");
-    return text + ":" + (label.is_null() ? std::string("None") : BaseShow::_text_field(branch, "label"));
+std::string branch_text(const Items::Item& pull, size_t repo_slot, size_t label_slot, size_t full_name_slot) {
+    const Field& repo = BaseShow::_field(pull, repo_slot);
+    const Field& label = BaseShow::_field(pull, label_slot);
+    const bool deleted = repo.is_null() || (repo.is_map() && repo.empty);
+    std::string text = deleted ? "Has been deleted" : BaseShow::_text_field(pull, full_name_slot);
+    return text + ":" + (label.is_null() ? std::string("None") : BaseShow::_text_field(pull, label_slot));
 }
 
 // Reads exactly `count` digits at `pos` into `value`, within [low, high].
@@ -120,74 +125,72 @@ PullRequests::PullRequests(const Json& kwargs, Context& ctx)
 void PullRequests::run() {
     const std::string login = _login_of(_get_user_info());
     const bool named = repo_name.is_string() && !repo_name.get_ref<const std::string&>().empty();
-    Json pulls = named ? _gather({_get_repo_pr(repo_name.get<std::string>(), login)}) : _get_all_pr(login);
-    _show_pr(_sort_pr(std::move(pulls)));
+    Items pulls = named ? _gather({_get_repo_pr(repo_name.get<std::string>(), login)}) : _get_all_pr(login);
+    _sort_pr(pulls);
+    _show_pr(pulls);
 }
 
-Json PullRequests::_get_user_repos() const { return _get_pages("user_repos", {}, ""); }
+Items PullRequests::_get_user_repos() const { return _get_pages("user_repos", {}, "", kRepoPlan); }
 
-Json PullRequests::_get_my_create_project(Json repos, const std::string& login) const {
-    Json kept = Json::array();
-    for (Json& repo : repos)
-        if (_text_field(repo, "full_name").starts_with(login)) kept.push_back(std::move(repo));
-    return kept;
+Items PullRequests::_get_my_create_project(Items repos, const std::string& login) const {
+    repos.keep_if([&login](const Items::Item& repo) { return _text_field(repo, kRepoFullName).starts_with(login); });
+    return repos;
 }
 
-Json PullRequests::_get_all_pr(const std::string& login) const {
-    const Json repos = _get_my_create_project(_get_user_repos(), login);
+Items PullRequests::_get_all_pr(const std::string& login) const {
+    const Items repos = _get_my_create_project(_get_user_repos(), login);
     // Which repositories are visited depends on the list alone, so their page loops are all known
     // before the first is sent and can run side by side.
     std::unordered_set<std::string> visited;
     std::vector<PageLoop> loops;
-    const auto visit = [&](const Json& repo) {
-        std::optional<PageLoop> loop = _get_and_filter_kestrune_pr(repo, login);
+    const auto visit = [&](const std::string& full_name, const std::string& path) {
+        std::optional<PageLoop> loop = _get_and_filter_kestrune_pr(full_name, path, login);
         if (loop) loops.push_back(std::move(*loop));
     };
     try {
-        for (const Json& repo : repos) {
-            if (visited.insert(_text_field(repo, "full_name")).second) visit(repo);
-            if (!_flag_field(repo, "fork")) continue;
+        for (const Items::Item& repo : repos) {
+            std::string full_name = _text_field(repo, kRepoFullName);
+            if (visited.insert(full_name).second) visit(full_name, _nested_text(repo, kRepoPath));
+            if (!_flag_field(repo, kFork)) continue;
             // gitcode's repository list leaves `parent` out; that reads like a null parent.
-            const auto parent = repo.find("parent");
-            if (parent == repo.end() || parent->is_null()) continue;
-            if (visited.insert(_text_field(*parent, "full_name")).second) visit(*parent);
+            const Field& parent = repo.at(kParent);
+            if (!parent.present() || parent.is_null()) continue;
+            std::string parent_name = _text_field(repo, kParentFullName);
+            if (visited.insert(parent_name).second) visit(parent_name, _nested_text(repo, kParentPath));
         }
     } catch (...) {
         // A repository that cannot be read ends the run after the repositories before it.
-        loops.push_back(PageLoop{"", {}, "", std::current_exception()});
+        loops.push_back(PageLoop{"", {}, "", nullptr, std::current_exception()});
     }
     return _gather(loops);
 }
 
-std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(const Json& repo,
+std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(const std::string& full_name,
+                                                                            const std::string& path,
                                                                             const std::string& login) const {
-    const std::string full_name = _text_field(repo, "full_name");
-    if (kestrune && !is_community(nested_text(repo, {"namespace", "path"}))) return std::nullopt;
+    if (kestrune && !is_community(path)) return std::nullopt;
     return _get_repo_pr(full_name, login);
 }
 
 BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
     std::string tail = "&state=" + state;
     if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
-    return PageLoop{"repos_pulls", {full_name}, tail, nullptr};
+    return PageLoop{"repos_pulls", {full_name}, tail, &kPullPlan, nullptr};
 }
 
-Json PullRequests::_gather(const std::vector<PageLoop>& loops) const {
-    Json pulls = Json::array();
+Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
+    Items pulls;
     _run_page_loops(loops, true, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
         if (!result.refusal.empty()) write_to_stream(visible_text(hide_secrets(result.refusal)) + "\n", Stream::err);
-        for (Json& pull : _filter_kestrune_enterprise_pr(std::move(result.items))) pulls.push_back(std::move(pull));
+        pulls.append(_filter_kestrune_enterprise_pr(std::move(result.items)));
     }, "repositories");
     return pulls;
 }
 
-Json PullRequests::_filter_kestrune_enterprise_pr(Json pulls) const {
-    if (!kestrune) return pulls;
-    Json kept = Json::array();
-    for (Json& pull : pulls)
-        if (is_community(nested_text(pull, {"base", "repo", "namespace", "path"}))) kept.push_back(std::move(pull));
-    return kept;
+Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
+    if (kestrune) pulls.keep_if([](const Items::Item& pull) { return is_community(_nested_text(pull, kBasePath)); });
+    return pulls;
 }
 
 std::time_t PullRequests::_created_at_key(const std::string& created_at) {
@@ -197,22 +200,31 @@ std::time_t PullRequests::_created_at_key(const std::string& created_at) {
     return std::mktime(&tm);
 }
 
-Json PullRequests::_sort_pr(Json pulls) {
+void PullRequests::_sort_pr(Items& pulls) {
     std::vector<std::time_t> keys;
     keys.reserve(pulls.size());
-    for (const Json& pull : pulls) keys.push_back(_created_at_key(_text_field(pull, "created_at")));
+    for (const Items::Item& pull : pulls) keys.push_back(_created_at_key(_text_field(pull, kCreatedAt)));
     std::vector<size_t> order(pulls.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] > keys[b]; });
-    Json sorted = Json::array();
-    for (size_t index : order) sorted.push_back(std::move(pulls[index]));
-    return sorted;
+    pulls.reorder(order);
 }
 
-void PullRequests::_show_pr(const Json& pulls) const {
-    _show_items(pulls, kTitles, [](const Json& pull) -> DisplayRow {
-        return {state_colour(_field(pull, "state")),
-                {_state_cell(pull), mergeable_text(_field(pull, "mergeable")), _field(pull, "title"),
-                 _field(pull, "html_url"), branch_text(_field(pull, "head")), branch_text(_field(pull, "base"))}};
+void PullRequests::_show_pr(const Items& pulls) const {
+    _show_items(pulls, kTitles, [](const Items::Item& pull, DisplayRows& rows) {
+        const char* colour = state_colour(_field(pull, kState));
+        std::string state_text = _state_cell(pull, kState);
+        std::string mergeable = mergeable_text(_field(pull, kMergeable));
+        const Field& title = _field(pull, kTitle);
+        const Field& html_url = _field(pull, kHtmlUrl);
+        std::string head = branch_text(pull, kHeadRepo, kHeadLabel, kHeadFullName);
+        std::string base = branch_text(pull, kBaseRepo, kBaseLabel, kBaseFullName);
+        rows.row(colour);
+        rows.cell(std::move(state_text));
+        rows.cell(std::move(mergeable));
+        rows.cell(title);
+        rows.cell(html_url);
+        rows.cell(std::move(head));
+        rows.cell(std::move(base));
     });
 }

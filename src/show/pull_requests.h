@@ -14,24 +14,26 @@ public:
     PullRequests(const Json& kwargs, Context& ctx);
     void run();
 
-    Json _get_user_repos() const;
-    Json _get_my_create_project(Json repos, const std::string& login) const;
-    Json _get_all_pr(const std::string& login) const;
+    Items _get_user_repos() const;
+    Items _get_my_create_project(Items repos, const std::string& login) const;
+    Items _get_all_pr(const std::string& login) const;
+    // A repository given by its full name and its namespace path.
     // The page loop of a repository's pull requests; none for a repository outside the community
-    // organisations when -kestrune is given.
-    std::optional<PageLoop> _get_and_filter_kestrune_pr(const Json& repo, const std::string& login) const;
+    // organisations (namespace path `path`) when -kestrune is given.
+    std::optional<PageLoop> _get_and_filter_kestrune_pr(const std::string& full_name, const std::string& path,
+                                                        const std::string& login) const;
     // The page loop over one repository's pull requests (`user` for the category parameter).
     PageLoop _get_repo_pr(const std::string& full_name, const std::string& user) const;
     // Runs the repositories' page loops side by side; a refused page is reported on standard
     // error and ends only its own repository's loop. The base filter applies to each.
-    Json _gather(const std::vector<PageLoop>& loops) const;
-    Json _filter_kestrune_enterprise_pr(Json pulls) const;
-    void _show_pr(const Json& pulls) const;
+    Items _gather(const std::vector<PageLoop>& loops) const;
+    Items _filter_kestrune_enterprise_pr(Items pulls) const;
+    void _show_pr(const Items& pulls) const;
 
     // created_at without its six-character offset, read as local time; fractional seconds ignored.
     static std::time_t _created_at_key(const std::string& created_at);
     // Newest first; pull requests created in the same second keep their order.
-    static Json _sort_pr(Json pulls);
+    static void _sort_pr(Items& pulls);
 
 private:
     std::string category;

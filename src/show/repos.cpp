@@ -6,18 +6,24 @@ namespace {
 
 const std::vector<std::string> kTitles = {"state", "full_name", "url"};
 
+// The fields a repository row reads.
+enum Slot { kPublic, kFullName, kHtmlUrl };
+const FieldPlan kPlan({"public", "full_name", "html_url"});
+
 }  // namespace
 
 Repos::Repos(const Json& kwargs, Context& ctx) : BaseShow(kwargs, ctx), owner(kwarg_text(kwargs, "owner")) {}
 
 void Repos::run() { _show_orgs_repos(_get_orgs_repos()); }
 
-Json Repos::_get_orgs_repos() const { return _get_pages("orgs_repos", {owner}, ""); }
+Items Repos::_get_orgs_repos() const { return _get_pages("orgs_repos", {owner}, "", kPlan); }
 
-void Repos::_show_orgs_repos(const Json& repos) const {
-    _show_items(repos, kTitles, [](const Json& repo) -> DisplayRow {
-        const bool is_public = _flag_field(repo, "public");
-        return {is_public ? GREEN : RED,
-                {is_public ? "[public]" : "[private]", _field(repo, "full_name"), _field(repo, "html_url")}};
+void Repos::_show_orgs_repos(const Items& repos) const {
+    _show_items(repos, kTitles, [](const Items::Item& repo, DisplayRows& rows) {
+        const bool is_public = _flag_field(repo, kPublic);
+        rows.row(is_public ? GREEN : RED);
+        rows.cell(is_public ? "[public]" : "[private]");
+        rows.cell(_field(repo, kFullName));
+        rows.cell(_field(repo, kHtmlUrl));
     });
 }

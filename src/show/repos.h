@@ -10,8 +10,8 @@ public:
     Repos(const Json& kwargs, Context& ctx);
     void run();
 
-    Json _get_orgs_repos() const;
-    void _show_orgs_repos(const Json& repos) const;
+    Items _get_orgs_repos() const;
+    void _show_orgs_repos(const Items& repos) const;
 
 private:
     std::string owner;

@@ -1,5 +1,7 @@
 #include "utils/json_text.h"
 
+#include "utils/answer.h"
+
 namespace {
 
 void write_value(const Json& value, bool indented, int level, std::string& out);
@@ -65,4 +67,218 @@ std::string json_text(const Json& value, bool indented) {
     std::string out;
     write_value(value, indented, 0, out);
     return out;
+}
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void append_escape(std::string& out, unsigned code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// A code point as JSON text requires it here: short escapes, \u for controls and non-ASCII.
+void append_code_point(std::string& out, char32_t cp) {
+    switch (cp) {
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: break;
+    }
+    if (cp >= 0x20 && cp < 0x7F) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x10000) {
+        append_escape(out, cp);
+    } else {
+        cp -= 0x10000;
+        append_escape(out, 0xD800 + (cp >> 10));
+        append_escape(out, 0xDC00 + (cp & 0x3FF));
+    }
+}
+
+unsigned hex4(std::string_view text, size_t pos) {
+    unsigned value = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const char c = text[pos + k];
+        value = (value << 4) | static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+struct RepeatedKey {};
+
+// Rewrites checked JSON text; a repeated key ends the fast way with RepeatedKey.
+class CheckedWriter {
+public:
+    CheckedWriter(std::string_view text, bool indented, std::string& out) : text_(text), indented_(indented), out_(out) {}
+
+    void value(int level) {
+        space();
+        const char c = text_[pos_];
+        if (c == '{') return map(level);
+        if (c == '[') return list(level);
+        if (c == '"') return string();
+        const size_t start = pos_;
+        while (pos_ < text_.size() && !is_json_space(text_[pos_]) && text_[pos_] != ',' && text_[pos_] != ']' &&
+               text_[pos_] != '}')
+            ++pos_;
+        const std::string_view token = text_.substr(start, pos_ - start);
+        if (c == '-' || (c >= '0' && c <= '9')) append_number(out_, token);
+        else out_ += token;
+    }
+
+private:
+    void space() {
+        while (pos_ < text_.size() && is_json_space(text_[pos_])) ++pos_;
+    }
+
+    void separator(bool first, int level) {
+        if (!first) out_ += indented_ ? "," : ", ";
+        if (indented_) newline(level);
+    }
+
+    void newline(int level) {
+        out_ += '\n';
+        out_.append(static_cast<size_t>(level) * 2, ' ');
+    }
+
+    // At "[" or "{": true, past the closing bracket, when the container is empty.
+    bool empty_container(char close) {
+        ++pos_;
+        space();
+        if (text_[pos_] != close) return false;
+        ++pos_;
+        out_ += close == ']' ? "[]" : "{}";
+        return true;
+    }
+
+    void list(int level) {
+        if (empty_container(']')) return;
+        out_ += '[';
+        for (bool first = true;; first = false) {
+            separator(first, level + 1);
+            value(level + 1);
+            space();
+            if (text_[pos_++] == ']') break;
+        }
+        if (indented_) newline(level);
+        out_ += ']';
+    }
+
+    void map(int level) {
+        if (empty_container('}')) return;
+        if (keys_.size() <= static_cast<size_t>(level)) keys_.resize(level + 1);
+        keys_[level].clear();
+        out_ += '{';
+        for (bool first = true;; first = false) {
+            separator(first, level + 1);
+            space();
+            note_key(level);
+            string();
+            space();
+            ++pos_;  // ":"
+            out_ += ": ";
+            value(level + 1);
+            space();
+            if (text_[pos_++] == '}') break;
+        }
+        if (indented_) newline(level);
+        out_ += '}';
+    }
+
+    // Remembers the key at pos_ (its opening quote) among the map's keys; a repeat ends the fast way.
+    void note_key(int level) {
+        const size_t end = string_end(pos_ + 1);
+        std::string_view key = text_.substr(pos_ + 1, end - pos_ - 1);
+        std::string decoded;
+        if (key.find('\\') != std::string_view::npos) {
+            decoded = field_text(Field(Field::Kind::text, key, true));
+            key = decoded;
+        }
+        const auto hash = std::hash<std::string_view>()(key);
+        for (const size_t seen : keys_[level])
+            if (seen == hash) throw RepeatedKey();
+        keys_[level].push_back(hash);
+    }
+
+    size_t string_end(size_t pos) const {
+        while (text_[pos] != '"') pos += text_[pos] == '\\' ? 2 : 1;
+        return pos;
+    }
+
+    // At the opening quote: writes the string and moves past its closing quote.
+    void string() {
+        out_ += '"';
+        ++pos_;
+        while (true) {
+            size_t run = pos_;
+            while (true) {
+                const auto c = static_cast<unsigned char>(text_[run]);
+                if (c == '"' || c == '\\' || c >= 0x7F) break;
+                ++run;
+            }
+            out_.append(text_.data() + pos_, run - pos_);
+            pos_ = run;
+            const auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c == '"') break;
+            append_code_point(out_, c == '\\' ? escaped() : utf8());
+        }
+        ++pos_;
+        out_ += '"';
+    }
+
+    char32_t escaped() {
+        const char kind = text_[pos_ + 1];
+        pos_ += 2;
+        switch (kind) {
+            case 'b': return '\b';
+            case 'f': return '\f';
+            case 'n': return '\n';
+            case 'r': return '\r';
+            case 't': return '\t';
+            case 'u': break;
+            default: return static_cast<unsigned char>(kind);
+        }
+        char32_t cp = hex4(text_, pos_);
+        pos_ += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(text_, pos_ + 2) - 0xDC00);
+            pos_ += 6;
+        }
+        return cp;
+    }
+
+    char32_t utf8() {
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text_[pos_ + k]) & 0x3F);
+        pos_ += len;
+        return cp;
+    }
+
+    std::string_view text_;
+    bool indented_;
+    std::string& out_;
+    size_t pos_ = 0;
+    std::vector<std::vector<size_t>> keys_;  // per nesting level: hashes of the open map's keys
+};
+
+}  // namespace
+
+void append_json_text(std::string& out, std::string_view checked, bool indented, int level) {
+    const size_t mark = out.size();
+    try {
+        CheckedWriter(checked, indented, out).value(level);
+    } catch (const RepeatedKey&) {
+        // Rare: reading into a Json value settles which value each repeated key keeps.
+        out.resize(mark);
+        write_value(Json::parse(checked), indented, level, out);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -9,3 +10,9 @@ using Json = nlohmann::ordered_json;
 // Indented: two blanks per level, "," at line ends, "[]" and "{}" for empty containers.
 // Both: non-ASCII as lower-case \u escapes, "/" unescaped, keys in their stored order.
 std::string json_text(const Json& value, bool indented = false);
+
+// Appends a value received from the service, given as its text after the answer reader has checked
+// it, in the same form, as if it had been read into a Json value and written with json_text: a key
+// that repeats in a map keeps its first position and takes its last value. `level` is the nesting
+// level the value starts at in indented form.
+void append_json_text(std::string& out, std::string_view checked, bool indented, int level);

@@ -117,7 +117,7 @@ TEST(NetworkFaults, PagesThatCannotBeListed) {
              for (int i = 0; i < 10000; ++i) text += "{\"a\": ";
              return text + "1" + std::string(10000, '}');
          }() + "]",
-         "has no 'public'"},
+         "is nested more than 10000 levels deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

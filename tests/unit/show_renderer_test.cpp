@@ -32,12 +32,16 @@ std::vector<DisplayRow> example_rows() {
     return {{GREEN, {"[public]", "kestrune/alpha", "U1"}}, {RED, {"[private]", "kestrune/beta-tools", "U2"}}};
 }
 
-Outcome render(const Json& kwargs, const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
+Outcome render(const Json& kwargs, const DisplayRows& rows, const std::vector<std::string>& titles) {
     CommandHarness harness;
     return capture([&] {
         Renderer renderer(kwargs, harness.ctx);
         kwarg_flag(kwargs, "pretty") ? renderer._pretty_print(rows, titles) : renderer._simple_print(rows, titles);
     });
+}
+
+Outcome render(const Json& kwargs, const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
+    return render(kwargs, DisplayRows(titles.size(), rows), titles);
 }
 
 struct RenderCase {
@@ -135,7 +139,12 @@ TEST(ListingRenderer, ColumnsNamingNoTitleFailInBothTableModesEvenWithoutRows) {
 
 TEST(ListingRenderer, CellThatIsNeitherTextNorNullIsADiagnostic) {
     for (const bool pretty : {false, true}) {
-        const Outcome outcome = render(modes(pretty, false, ""), {{GREEN, {"[a]", 42, "u"}}}, kRepoTitles);
+        DisplayRows rows(kRepoTitles.size());
+        rows.row(GREEN);
+        rows.cell("[a]");
+        rows.cell(Field(Field::Kind::number, "42"));
+        rows.cell("u");
+        const Outcome outcome = render(modes(pretty, false, ""), rows, kRepoTitles);
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find("neither text nor null"), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");

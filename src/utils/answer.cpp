@@ -1,0 +1,465 @@
+#include "utils/answer.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "utils/json_text.h"
+#include "utils/requests_api.h"
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+// Deeper answers are refused rather than risking the stack.
+constexpr int kMaxDepth = 10000;
+
+struct NotJson {};
+// A value nested deeper than kMaxDepth: reading it further would risk the stack.
+struct TooDeep {};
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_right(std::string_view text) {
+    while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool read_hex4(std::string_view raw, size_t pos, unsigned& value) {
+    if (pos + 4 > raw.size()) return false;
+    value = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const int digit = hex_value(raw[pos + k]);
+        if (digit < 0) return false;
+        value = (value << 4) | static_cast<unsigned>(digit);
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Resolves the escapes of a string's raw characters into `out`; false when an escape is not one
+// that JSON allows (a lone surrogate included).
+bool unescape(std::string_view raw, std::string* out) {
+    for (size_t pos = 0; pos < raw.size();) {
+        const size_t slash = raw.find('\\', pos);
+        if (out) out->append(raw.substr(pos, slash == std::string_view::npos ? raw.npos : slash - pos));
+        if (slash == std::string_view::npos) return true;
+        if (slash + 1 >= raw.size()) return false;
+        const char kind = raw[slash + 1];
+        pos = slash + 2;
+        char plain = 0;
+        switch (kind) {
+            case '"': case '\\': case '/': plain = kind; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': break;
+            default: return false;
+        }
+        if (plain) {
+            if (out) *out += plain;
+            continue;
+        }
+        unsigned high = 0;
+        if (!read_hex4(raw, pos, high)) return false;
+        pos += 4;
+        char32_t cp = high;
+        if (high >= 0xDC00 && high <= 0xDFFF) return false;
+        if (high >= 0xD800 && high <= 0xDBFF) {
+            unsigned low = 0;
+            if (pos + 2 > raw.size() || raw[pos] != '\\' || raw[pos + 1] != 'u' || !read_hex4(raw, pos + 2, low) ||
+                low < 0xDC00 || low > 0xDFFF)
+                return false;
+            pos += 6;
+            cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (out) append_utf8(*out, cp);
+    }
+    return true;
+}
+
+// JSON's number grammar; `integer` tells whether it has neither fraction nor exponent.
+bool is_number(std::string_view token, bool& integer) {
+    size_t pos = 0;
+    const auto digits = [&] {
+        const size_t start = pos;
+        while (pos < token.size() && token[pos] >= '0' && token[pos] <= '9') ++pos;
+        return pos > start;
+    };
+    if (pos < token.size() && token[pos] == '-') ++pos;
+    if (pos < token.size() && token[pos] == '0') ++pos;
+    else if (!digits()) return false;
+    integer = true;
+    if (pos < token.size() && token[pos] == '.') {
+        ++pos;
+        integer = false;
+        if (!digits()) return false;
+    }
+    if (pos < token.size() && (token[pos] == 'e' || token[pos] == 'E')) {
+        ++pos;
+        integer = false;
+        if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
+        if (!digits()) return false;
+    }
+    return pos == token.size();
+}
+
+// The number as an integer of 64 bits, signed or not, when it is one; else as a double.
+struct Number {
+    enum { signed_integer, unsigned_integer, real } kind;
+    long long s = 0;
+    unsigned long long u = 0;
+    double d = 0;
+};
+
+// Integers that fit 64 bits stay integers ("-0" is 0); everything else is read as a double, and
+// one too large for a double is refused as an overflow.
+Number number_of(std::string_view token, bool integer) {
+    Number number{Number::real};
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (integer) {
+        if (token[0] == '-') {
+            if (std::from_chars(first, last, number.s).ec == std::errc()) {
+                number.kind = Number::signed_integer;
+                return number;
+            }
+        } else if (std::from_chars(first, last, number.u).ec == std::errc()) {
+            number.kind = Number::unsigned_integer;
+            return number;
+        }
+    }
+    number.d = std::strtod(std::string(token).c_str(), nullptr);
+    if (!std::isfinite(number.d))
+        throw std::out_of_range("[json.exception.out_of_range.406] number overflow parsing '" + std::string(token) +
+                                "'");
+    return number;
+}
+
+// Walks one answer, checks every value and keeps what the plan names.
+class Walker {
+public:
+    Walker(const FieldPlan& plan, std::vector<Field>& fields, std::string_view body)
+        : plan_(plan), fields_(fields), body_end_(body.data() + body.size()) {}
+
+    // `self` describes the value; `node` is the plan node whose children are read inside it (-1:
+    // the top keys of the plan, -2: none).
+    void walk(od::value value, int node, Field& self, size_t base, int depth) {
+        if (depth > kMaxDepth) throw TooDeep();
+        od::json_type type;
+        if (value.type().get(type)) throw NotJson();
+        switch (type) {
+            case od::json_type::object:
+                self.set_raw(value.raw_json_token().substr(0, 1));
+                return walk_map(value, node, self, base, depth);
+            case od::json_type::array:
+                self.set_raw(value.raw_json_token().substr(0, 1));
+                return walk_list(value, self, depth);
+            default: return scalar(value.raw_json_token(), self);
+        }
+    }
+
+    static void scalar(std::string_view token, Field& self) {
+        token = trim_right(token);
+        if (token.empty()) throw NotJson();
+        if (token[0] == '"') {
+            if (token.size() < 2 || token.back() != '"') throw NotJson();
+            self.kind = Field::Kind::text;
+            const std::string_view raw = token.substr(1, token.size() - 2);
+            self.set_raw(raw);
+            self.escaped = raw.find('\\') != std::string_view::npos;
+            if (self.escaped && !unescape(raw, nullptr)) throw NotJson();
+            self.empty = raw.empty();
+        } else if (token == "true" || token == "false") {
+            self.kind = Field::Kind::boolean;
+            self.truth = token[0] == 't';
+        } else if (token == "null") {
+            self.kind = Field::Kind::null;
+        } else {
+            bool integer = false;
+            if (!is_number(token, integer)) throw NotJson();
+            number_of(token, integer);  // refuses a number beyond the doubles
+            self.kind = Field::Kind::number;
+            self.set_raw(token);
+        }
+    }
+
+private:
+    void walk_list(od::value value, Field& self, int depth) {
+        od::array list;
+        if (value.get_array().get(list)) throw NotJson();
+        self.kind = Field::Kind::list;
+        self.empty = true;
+        for (auto element : list) {
+            od::value inner;
+            if (std::move(element).get(inner)) throw NotJson();
+            self.empty = false;
+            Field ignored;
+            walk(inner, -2, ignored, 0, depth + 1);
+        }
+    }
+
+    void walk_map(od::value value, int node, Field& self, size_t base, int depth) {
+        od::object map;
+        if (value.get_object().get(map)) throw NotJson();
+        self.kind = Field::Kind::map;
+        self.empty = true;
+        const std::vector<int>* children = node == -1 ? &plan_.top() : node >= 0 ? &plan_.node(node).children : nullptr;
+        for (auto member : map) {
+            od::field entry;
+            if (std::move(member).get(entry)) throw NotJson();
+            self.empty = false;
+            const int child = match(entry.key(), children && !children->empty() ? children : nullptr);
+            od::value inner = entry.value();
+            Field ignored;
+            if (child < 0) {
+                walk(inner, -2, ignored, 0, depth + 1);
+                continue;
+            }
+            // A repeated key: the last value counts, so what the first one left is cleared.
+            clear(child, base);
+            walk(inner, child, fields_[base + 1 + child], base, depth + 1);
+        }
+    }
+
+    void clear(int node, size_t base) {
+        fields_[base + 1 + node] = Field();
+        for (const int child : plan_.node(node).children) clear(child, base);
+    }
+
+    // The plan node among `children` named by the key, or -2; every key's escapes are checked.
+    int match(od::raw_json_string key, const std::vector<int>* children) {
+        const char* start = reinterpret_cast<const char*>(key.raw());
+        const char* end = start;
+        while (true) {
+            end = static_cast<const char*>(std::memchr(end, '"', static_cast<size_t>(body_end_ - end)));
+            if (!end) throw NotJson();
+            size_t slashes = 0;
+            while (end - slashes > start && end[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
+            if (slashes % 2 == 0) break;
+            ++end;
+        }
+        const std::string_view raw(start, static_cast<size_t>(end - start));
+        const bool escaped = raw.find('\\') != std::string_view::npos;
+        if (!escaped) return children ? find(raw, *children) : -2;
+        std::string decoded;
+        if (!unescape(raw, &decoded)) throw NotJson();
+        return children ? find(decoded, *children) : -2;
+    }
+
+    int find(std::string_view name, const std::vector<int>& children) const {
+        for (const int child : children)
+            if (plan_.node(child).key == name) return child;
+        return -2;
+    }
+
+    const FieldPlan& plan_;
+    std::vector<Field>& fields_;
+    const char* body_end_;
+};
+
+// Nothing but white space may follow the answer's value.
+void at_end(od::document& document) {
+    const char* location = nullptr;
+    if (document.current_location().get(location) != simdjson::OUT_OF_BOUNDS) throw NotJson();
+}
+
+// An item's text runs to the separator before the next item, the last one's to the closing "]".
+// `raw_data` of each item holds where the item starts.
+void set_item_texts(std::string_view body, std::vector<Field>& fields, size_t sizes) {
+    const std::string_view text = trim_right(body);
+    const size_t count = fields.size() / sizes;
+    for (size_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        const char* start = fields[i * sizes].raw_data;
+        const char* end = last ? text.data() + text.size() - 1 : fields[(i + 1) * sizes].raw_data;
+        std::string_view span = trim_right(std::string_view(start, static_cast<size_t>(end - start)));
+        if (!last) span = trim_right(span.substr(0, span.size() - 1));
+        fields[i * sizes].set_raw(span);
+    }
+}
+
+}  // namespace
+
+FieldPlan::FieldPlan(std::vector<std::string> paths) {
+    // The named paths first, so that slot i is paths[i]; the maps on the way follow.
+    for (const std::string& path : paths) nodes_.push_back({path, -1, {}});
+    paths_ = paths;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const size_t slash = paths[i].rfind('/');
+        const int parent = slash == std::string::npos ? -1 : add(paths[i].substr(0, slash));
+        nodes_[i].key = paths[i].substr(slash == std::string::npos ? 0 : slash + 1);
+        nodes_[i].parent = parent;
+        (parent < 0 ? top_ : nodes_[parent].children).push_back(static_cast<int>(i));
+    }
+}
+
+int FieldPlan::add(const std::string& path) {
+    for (size_t node = 0; node < paths_.size(); ++node)
+        if (paths_[node] == path) return static_cast<int>(node);
+    const size_t slash = path.rfind('/');
+    const int parent = slash == std::string::npos ? -1 : add(path.substr(0, slash));
+    nodes_.push_back({path.substr(slash == std::string::npos ? 0 : slash + 1), parent, {}});
+    paths_.push_back(path);
+    const int node = static_cast<int>(nodes_.size() - 1);
+    (parent < 0 ? top_ : nodes_[parent].children).push_back(node);
+    return node;
+}
+
+Page read_page(std::string body, const std::string& address, const FieldPlan& plan) {
+    // The parser reads a little past the end; the transport's buffer normally has that room.
+    if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    Page page;
+    page.plan = &plan;
+    page.body_ = std::move(body);
+    page.sizes_ = 1 + plan.slots();
+    try {
+        od::parser parser;
+        od::document document;
+        if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
+        od::json_type type;
+        if (document.type().get(type)) throw NotJson();
+        Walker walker(plan, page.fields_, page.body_);
+        if (type == od::json_type::array) {
+            od::array list;
+            if (document.get_array().get(list)) throw NotJson();
+            page.root.kind = Field::Kind::list;
+            for (auto element : list) {
+                od::value item;
+                if (std::move(element).get(item)) throw NotJson();
+                const size_t base = page.fields_.size();
+                page.fields_.resize(base + page.sizes_);
+                const char* start = item.raw_json_token().data();
+                walker.walk(item, -1, page.fields_[base], base, 1);
+                page.fields_[base].raw_data = start;
+            }
+            page.root.empty = page.fields_.empty();
+            at_end(document);
+            set_item_texts(page.body_, page.fields_, page.sizes_);
+            return page;
+        } else if (type == od::json_type::object) {
+            od::value value;
+            if (document.get_value().get(value)) throw NotJson();
+            walker.walk(value, -2, page.root, 0, 1);
+        } else {
+            // A scalar answer's token runs to the next value, if there is one.
+            std::string_view token;
+            if (document.raw_json_token().get(token)) throw NotJson();
+            if (token.data() + token.size() != page.body_.data() + page.body_.size()) throw NotJson();
+            Walker::scalar(token, page.root);
+            return page;
+        }
+        at_end(document);
+    } catch (const NotJson&) {
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    } catch (const TooDeep&) {
+        throw std::runtime_error("the answer of " + mask_address(address) + " is nested more than " +
+                                 std::to_string(kMaxDepth) + " levels deep");
+    } catch (const std::out_of_range&) {  // a number beyond the range of a double
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    }
+    return page;
+}
+
+std::string field_text(const Field& field) {
+    if (!field.escaped) return std::string(field.raw());
+    std::string text;
+    unescape(field.raw(), &text);
+    return text;
+}
+
+void append_number(std::string& out, std::string_view token) {
+    bool integer = false;
+    is_number(token, integer);
+    const Number number = number_of(token, integer);
+    if (number.kind == Number::unsigned_integer || (number.kind == Number::signed_integer && number.s != 0)) {
+        out += token;
+    } else if (number.kind == Number::signed_integer) {
+        out += '0';  // "-0"
+    } else {
+        out += Json(number.d).dump();
+    }
+}
+
+bool is_integer(const Field& field) {
+    bool integer = false;
+    return field.kind == Field::Kind::number && is_number(field.raw(), integer) && integer &&
+           number_of(field.raw(), true).kind != Number::real;
+}
+
+// The whole text of the checked list or map that starts at `start`.
+std::string_view container_text(const char* start) {
+    const char* end = start;
+    int depth = 0;
+    do {
+        if (*end == '"') {
+            for (++end; *end != '"'; ++end)
+                if (*end == '\\') ++end;
+        } else if (*end == '[' || *end == '{') {
+            ++depth;
+        } else if (*end == ']' || *end == '}') {
+            --depth;
+        }
+        ++end;
+    } while (depth > 0);
+    return std::string_view(start, static_cast<size_t>(end - start));
+}
+
+std::string field_dump(const Field& field) {
+    switch (field.kind) {
+        case Field::Kind::absent: return "";
+        case Field::Kind::text: return Json(field_text(field)).dump();
+        case Field::Kind::list:
+        case Field::Kind::map: return Json::parse(container_text(field.raw_data)).dump();
+        default: return Json::parse(field.raw_size == 0 ? field_json(field) : std::string(field.raw())).dump();
+    }
+}
+
+std::string field_json(const Field& field) {
+    switch (field.kind) {
+        case Field::Kind::null: return "null";
+        case Field::Kind::boolean: return field.truth ? "true" : "false";
+        case Field::Kind::number: {
+            std::string out;
+            append_number(out, field.raw());
+            return out;
+        }
+        case Field::Kind::text:
+            // An item of a list is kept as its whole token, quotes included.
+            if (field.raw().starts_with('"')) return json_text(Json::parse(field.raw()));
+            return json_text(Json(field_text(field)));
+        case Field::Kind::list: return "a list";
+        case Field::Kind::map: return "a map";
+        case Field::Kind::absent: break;
+    }
+    return "";
+}

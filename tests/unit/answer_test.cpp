@@ -1,0 +1,147 @@
+// Reading answers: every item is checked once, fields are read as a Json value would give them,
+// and JSON mode writes the received text exactly as writing the parsed Json value would.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "utils/answer.h"
+#include "utils/json_text.h"
+
+namespace {
+
+const std::string kAddress = "http://h/api?access_token=s3cr3t&page=1";
+const FieldPlan kNoFields({});
+
+// Each item as JSON mode writes it, in both forms, beside what the Json value would give.
+void expect_written_as_json_value(const std::string& body) {
+    SCOPED_TRACE(body);
+    const Page page = read_page(body, kAddress, kNoFields);
+    const Json parsed = Json::parse(body);
+    ASSERT_EQ(page.size(), parsed.size());
+    for (size_t i = 0; i < page.size(); ++i)
+        for (const bool indented : {false, true}) {
+            std::string out;
+            append_json_text(out, page.item(i).raw(), indented, 1);
+            std::string want;
+            // Written at level 1, as items of the listing are.
+            want = json_text(Json::array({parsed[i]}), indented);
+            want = indented ? want.substr(4, want.size() - 6) : want.substr(1, want.size() - 2);
+            EXPECT_EQ(out, want) << "indented " << indented;
+        }
+}
+
+TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
+    const std::vector<std::string> bodies = {
+        // Numbers: "-0" is the integer 0, exponent forms and fractions are doubles, an integer beyond
+        // 64 bits is a double, the extremes of both integer kinds stay integers.
+        R"([-0, -0.0, 1E5, 1e-7, 1E+2, 1.0, 0.1, 2.5e+20, 1e-400, 0, -12, 7])",
+        R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+        R"([123456789012345678901234567890, -123456789012345678901234567890.5])",
+        // Strings: escapes resolved and written again; raw text outside ASCII as \u escapes.
+        R"(["\/\"\\\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "é中😀", "\u0000\u001f\u007f", "a/b", ""])",
+        "[\"\x7f\xc2\x85\xc2\x9f\"]",
+        // Repeated keys: the first position with the last value, at any depth; an escaped key
+        // repeats its plain spelling.
+        R"([{"a": 1, "b": 2, "a": 3}, {"x": {"k": [1], "k": {"z": null}}, "y": true}, {"a": 1, "\u0061": 2}])",
+        // Containers and white space.
+        " [ {} , [ ] , { \"k\" : [ 1 , { } , [ [ ] ] ] } , [ null , true , false ] ] \n",
+        R"([{"id": 1, "nested": {"deeper": {"list": [1, "two", {"three": 3}]}}, "empty": {}}])",
+        "[]",
+    };
+    for (const std::string& body : bodies) expect_written_as_json_value(body);
+}
+
+TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
+    const std::string not_json = "the answer of http://h/api?access_token=***&page=1 is not JSON";
+    struct BadCase {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<BadCase> cases = {
+        {"", not_json},
+        {"  \n", not_json},
+        {"<html>maintenance</html>", not_json},
+        {"[1,]", not_json},
+        {"[1 2]", not_json},
+        {"[01]", not_json},
+        {"[1.]", not_json},
+        {"[-]", not_json},
+        {"[tru]", not_json},
+        {"[nulls]", not_json},
+        {"[\"a\x01\"]", not_json},
+        {R"(["\x"])", not_json},
+        {R"(["\u12"])", not_json},
+        {R"(["\ud800"])", not_json},
+        {R"(["\udc00"])", not_json},
+        {R"(["\ud800\u0041"])", not_json},
+        {R"({"\ud800": 1})", not_json},
+        {R"([{"a" 1}])", not_json},
+        {"[1] x", not_json},
+        {"{} {}", not_json},
+        {"5 5", not_json},
+        {"[[1]", not_json},
+        {"[1e400]", not_json},  // beyond the range of a double
+        {R"({"deep": [-1e400]})", not_json},
+    };
+    for (const auto& c : cases) {
+        try {
+            read_page(c.body, kAddress, kNoFields);
+            ADD_FAILURE() << "accepted: " << c.body;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.message) << c.body;
+            EXPECT_EQ(Json::accept(c.body), false) << "Json reads it: " << c.body;
+        }
+    }
+}
+
+TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {
+    struct RootCase {
+        std::string body;
+        Field::Kind kind;
+    };
+    const std::vector<RootCase> cases = {
+        {R"({"message": "moved", "list": [1, {"a": 2}]})", Field::Kind::map},
+        {"\"text\"", Field::Kind::text},
+        {" 5 ", Field::Kind::number},
+        {"null", Field::Kind::null},
+        {"[]", Field::Kind::list},
+    };
+    for (const auto& c : cases) {
+        const Page page = read_page(c.body, kAddress, kNoFields);
+        EXPECT_EQ(page.root.kind, c.kind) << c.body;
+        EXPECT_EQ(page.size(), 0u) << c.body;
+    }
+}
+
+TEST(AnswerReader, FieldsReadAsTheJsonValueHoldsThem) {
+    enum { kName, kLogin, kFlag, kUser };
+    const FieldPlan plan({"name", "user/login", "flag", "user"});
+    const Page page = read_page(
+        R"([{"name": "first", "user": {"login": "ann"}, "name": "second\n", "user": "gone"},)"
+        R"( {"n\u0061me": "escaped key", "flag": 1, "user": {"id": 1}},)"
+        R"( 7, {"flag": false, "user": {"login": "x", "login": "y"}, "name": null}])",
+        kAddress, plan);
+    ASSERT_EQ(page.size(), 4u);
+    // The last value of a repeated key counts; what the first left inside it is gone.
+    EXPECT_EQ(field_text(page.field(0, kName)), "second\n");
+    EXPECT_TRUE(page.field(0, kName).escaped);
+    EXPECT_EQ(page.field(0, kUser).kind, Field::Kind::text);
+    EXPECT_FALSE(page.field(0, kLogin).present());
+    EXPECT_FALSE(page.field(0, kFlag).present());
+    // A key spelled with escapes is the same key.
+    EXPECT_EQ(field_text(page.field(1, kName)), "escaped key");
+    EXPECT_TRUE(is_integer(page.field(1, kFlag)));
+    EXPECT_TRUE(page.field(1, kUser).is_map());
+    EXPECT_FALSE(page.field(1, kLogin).present());
+    // An item that is no map has no fields.
+    EXPECT_EQ(page.item(2).kind, Field::Kind::number);
+    EXPECT_EQ(page.item(2).raw(), "7");
+    EXPECT_FALSE(page.field(2, kName).present());
+    EXPECT_EQ(field_text(page.field(3, kLogin)), "y");
+    EXPECT_EQ(page.field(3, kFlag).kind, Field::Kind::boolean);
+    EXPECT_TRUE(page.field(3, kName).is_null());
+    EXPECT_EQ(field_dump(page.item(3)), R"({"flag":false,"user":{"login":"y"},"name":null})");
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// fake_service [--one-page-repos N] <port>: serves a generated code-hosting data set on
+// fake_service [--one-page-repos N] [--latency-ms N] <port>: serves a generated code-hosting data set on
 // 127.0.0.1:<port> until killed. Port 0 picks a free one. "listening on <port>" is printed once
 // requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
 // repositories, all on its first page whatever per_page asks (later pages are empty): the large
@@ -6,7 +6,12 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 
 #include "code_host.h"
@@ -27,22 +32,47 @@ void install_one_page_org(httplib::Server& server, long long count) {
     });
 }
 
+// --latency-ms N: a peer N milliseconds away. A new connection waits one round trip before its
+// first answer, and every answer one more.
+void install_latency(httplib::Server& server, int latency_ms) {
+    auto seen = std::make_shared<std::pair<std::mutex, std::set<std::string>>>();
+    server.set_pre_routing_handler([seen, latency_ms](const httplib::Request& request, httplib::Response&) {
+        const std::string peer = request.remote_addr + ":" + std::to_string(request.remote_port);
+        bool fresh = false;
+        {
+            std::lock_guard lock(seen->first);
+            fresh = seen->second.insert(peer).second;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(latency_ms * (fresh ? 2 : 1)));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_keep_alive_max_count(100000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = -1;
     long long one_page_repos = -1;
+    int latency_ms = 0;
     try {
-        if (argc == 4 && std::string(argv[1]) == "--one-page-repos") one_page_repos = std::stoll(argv[2]);
-        if (argc == 2 || (argc == 4 && one_page_repos >= 0)) port = std::stoi(argv[argc - 1]);
+        int at = 1;
+        for (; at + 1 < argc; at += 2) {
+            const std::string option = argv[at];
+            if (option == "--one-page-repos") one_page_repos = std::stoll(argv[at + 1]);
+            else if (option == "--latency-ms") latency_ms = std::stoi(argv[at + 1]);
+            else break;
+        }
+        if (at == argc - 1 && latency_ms >= 0) port = std::stoi(argv[at]);
     } catch (const std::exception&) {
     }
     if (port < 0 || port > 65535) {
-        std::cerr << "usage: fake_service [--one-page-repos N] <port>\n";
+        std::cerr << "usage: fake_service [--one-page-repos N] [--latency-ms N] <port>\n";
         return 2;
     }
     CodeHost host(make_data_set());
     httplib::Server server;
+    if (latency_ms > 0) install_latency(server, latency_ms);
     // Registered first, so it answers before the data set's own organisation route.
     if (one_page_repos >= 0) install_one_page_org(server, one_page_repos);
     host.install(server);

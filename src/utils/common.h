@@ -15,6 +15,9 @@ std::string base64_decode(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
+// Decodes the code point at `pos` and advances past it; a stray byte counts as one code point.
+char32_t next_code_point(std::string_view text, size_t& pos);
+
 // The stored (base64) token back to its text. The token is also noted as this run's secret.
 std::string decode_auth(std::string_view auth);
 

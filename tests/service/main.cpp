@@ -1,4 +1,4 @@
-// fake_service [--one-page-repos N] [--latency-ms N] <port>: serves a generated code-hosting data set on
+// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] <port>: serves a generated code-hosting data set on
 // 127.0.0.1:<port> until killed. Port 0 picks a free one. "listening on <port>" is printed once
 // requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
 // repositories, all on its first page whatever per_page asks (later pages are empty): the large
@@ -7,11 +7,13 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 #include <string>
 
 #include "code_host.h"
@@ -29,6 +31,23 @@ void install_one_page_org(httplib::Server& server, long long count) {
     server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
         const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
         response.set_content(first ? *body : std::string("[]"), "application/json;charset=utf-8");
+    });
+}
+
+// --paged-repos N: the organisation kestrune holds N generated repositories, served 100 to a page
+// (the pages are built once, so that serving costs no more than sending their bytes).
+void install_paged_org(httplib::Server& server, long long count) {
+    auto pages = std::make_shared<std::vector<std::string>>();
+    for (long long i = 0; i < count; ++i) {
+        if (i % 100 == 0) pages->push_back("[");
+        else pages->back() += ',';
+        pages->back() += repository("kestrune", "paged-" + std::to_string(i), i % 17 != 5, 1672531200 + i * 600).dump();
+    }
+    for (std::string& page : *pages) page += ']';
+    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [pages](const httplib::Request& request, httplib::Response& response) {
+        const long long page = request.has_param("page") ? std::atoll(request.get_param_value("page").c_str()) : 1;
+        const bool held = page >= 1 && page <= static_cast<long long>(pages->size());
+        response.set_content(held ? (*pages)[page - 1] : std::string("[]"), "application/json;charset=utf-8");
     });
 }
 
@@ -54,6 +73,7 @@ void install_latency(httplib::Server& server, int latency_ms) {
 int main(int argc, char** argv) {
     int port = -1;
     long long one_page_repos = -1;
+    long long paged_repos = -1;
     int latency_ms = 0;
     try {
         int at = 1;
@@ -61,13 +81,14 @@ int main(int argc, char** argv) {
             const std::string option = argv[at];
             if (option == "--one-page-repos") one_page_repos = std::stoll(argv[at + 1]);
             else if (option == "--latency-ms") latency_ms = std::stoi(argv[at + 1]);
+            else if (option == "--paged-repos") paged_repos = std::stoll(argv[at + 1]);
             else break;
         }
         if (at == argc - 1 && latency_ms >= 0) port = std::stoi(argv[at]);
     } catch (const std::exception&) {
     }
     if (port < 0 || port > 65535) {
-        std::cerr << "usage: fake_service [--one-page-repos N] [--latency-ms N] <port>\n";
+        std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] <port>\n";
         return 2;
     }
     CodeHost host(make_data_set());
@@ -75,6 +96,7 @@ int main(int argc, char** argv) {
     if (latency_ms > 0) install_latency(server, latency_ms);
     // Registered first, so it answers before the data set's own organisation route.
     if (one_page_repos >= 0) install_one_page_org(server, one_page_repos);
+    if (paged_repos >= 0) install_paged_org(server, paged_repos);
     host.install(server);
     if (port == 0) port = server.bind_to_any_port("127.0.0.1");
     else if (!server.bind_to_port("127.0.0.1", port)) port = -1;

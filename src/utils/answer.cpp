@@ -14,8 +14,8 @@ namespace od = simdjson::ondemand;
 
 namespace {
 
-// Deeper answers are refused rather than risking the stack.
-constexpr int kMaxDepth = 10000;
+// Deeper answers are refused: the reader recurses, and no service nests its records this deep.
+constexpr int kMaxDepth = 1024;
 
 struct NotJson {};
 // A value nested deeper than kMaxDepth: reading it further would risk the stack.

@@ -111,13 +111,13 @@ TEST(NetworkFaults, PagesThatCannotBeListed) {
     };
     const std::vector<Case> cases = {
         {"invalid UTF-8", "[{\"public\": true, \"full_name\": \"a\xC0\xAF\", \"html_url\": \"u\"}]", "is not UTF-8 text"},
-        {"10,000 nested lists", std::string(10000, '[') + std::string(10000, ']'), "is not a map: a list"},
+        {"10,000 nested lists", std::string(10000, '[') + std::string(10000, ']'), "is nested more than 1024 levels deep"},
         {"10,000 nested maps", "[" + [] {
              std::string text;
              for (int i = 0; i < 10000; ++i) text += "{\"a\": ";
              return text + "1" + std::string(10000, '}');
          }() + "]",
-         "is nested more than 10000 levels deep"},
+         "is nested more than 1024 levels deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

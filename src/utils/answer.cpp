@@ -343,6 +343,9 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
     page.body_ = std::move(body);
     page.sizes_ = 1 + plan.slots();
     try {
+        // On Demand reads what it is asked for and does not check every separator between values;
+        // a pass over the grammar (no document built) keeps malformed answers out.
+        if (!Json::accept(std::string_view(page.body_))) throw NotJson();
         od::parser parser;
         od::document document;
         if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
@@ -444,6 +447,19 @@ std::string field_dump(const Field& field) {
     }
 }
 
+namespace {
+
+// The text of the quoted token at the start of `raw` (escapes resolved where they can be read).
+std::string quoted_token_text(std::string_view raw) {
+    size_t end = 1;
+    while (end < raw.size() && raw[end] != '"') end += raw[end] == '\\' ? 2 : 1;
+    const std::string token(raw.substr(0, std::min(end + 1, raw.size())));
+    const Json parsed = Json::parse(token, nullptr, false);
+    return parsed.is_string() ? parsed.get<std::string>() : token;
+}
+
+}  // namespace
+
 std::string field_json(const Field& field) {
     switch (field.kind) {
         case Field::Kind::null: return "null";
@@ -455,7 +471,7 @@ std::string field_json(const Field& field) {
         }
         case Field::Kind::text:
             // An item of a list is kept as its whole token, quotes included.
-            if (field.raw().starts_with('"')) return json_text(Json::parse(field.raw()));
+            if (field.raw().starts_with('"')) return json_text(Json(quoted_token_text(field.raw())));
             return json_text(Json(field_text(field)));
         case Field::Kind::list: return "a list";
         case Field::Kind::map: return "a map";

@@ -81,6 +81,8 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
         {"{} {}", not_json},
         {"5 5", not_json},
         {"[[1]", not_json},
+        {R"([{"full_name": "a/b": 1, "public": true}])", not_json},  // a value followed by a colon
+        {R"([{"public": true}}])", not_json},
         {"[1e400]", not_json},  // beyond the range of a double
         {R"({"deep": [-1e400]})", not_json},
     };

@@ -48,19 +48,12 @@ RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport
 
 std::string RequestsApi::decode_auth(const std::string& auth) { return ::decode_auth(auth); }
 
+// One GET is the side-by-side machinery with a single request: one place for attempts and checks.
 Json RequestsApi::requests_get(const std::string& address) {
-    return parse_answer(requests_get_text(address), address);
-}
-
-std::string RequestsApi::requests_get_text(const std::string& address) {
-    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
-    HttpRequest request{"GET", address, headers_, "", false, timeout_};
-    HttpResponse response;
-    for (long long attempt = 0; attempt < times_; ++attempt) {
-        response = transport_->send(request);
-        if (is_success(response.status)) return checked_body(response, address);
-    }
-    throw BaseCustomException(get_failure(response, address));
+    start_get(address);
+    GetResult got = next_get();
+    if (got.failure) std::rethrow_exception(got.failure);
+    return parse_answer(got.body, address);
 }
 
 std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {

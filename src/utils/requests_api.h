@@ -74,10 +74,7 @@ public:
     RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport);
 
     Json requests_get(const std::string& address);
-    // The body of a successful GET as received (UTF-8 checked, not parsed).
-    std::string requests_get_text(const std::string& address);
-    // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
-    static Json parse_answer(const std::string& body, const std::string& address);
+
     // A text `data` is sent unchanged; anything else as its compact JSON text.
     std::string requests_post(const std::string& address, const Json& data);
     std::string requests_patch(const std::string& address, const Json& data);
@@ -85,9 +82,9 @@ public:
 
     static std::string decode_auth(const std::string& auth);
 
-    // GETs side by side, each with the attempts and checks of requests_get_text. `start_get`
+    // GETs side by side, each with up to retry_times attempts and the body's UTF-8 check. `start_get`
     // returns a ticket; `next_get` waits for the next request to end and gives its body, or in
-    // `failure` what requests_get_text would have thrown.
+    // `failure` what ends it: a refusal (BaseCustomException), a network failure, an unreadable body.
     struct GetResult {
         size_t ticket = 0;
         std::string body;
@@ -99,6 +96,8 @@ public:
 
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);
+    // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
+    static Json parse_answer(const std::string& body, const std::string& address);
     // The body of a successful answer to a GET, checked; anything else throws.
     std::string checked_body(HttpResponse& response, const std::string& address) const;
     std::string get_failure(const HttpResponse& response, const std::string& address) const;

@@ -120,9 +120,31 @@ Json resolve_plain(const std::string& text) {
 
 const std::string kTagPrefix = "tag:yaml.org,2002:";
 
+// The YAML reader decodes the escapes \N and \_ of a double-quoted text to the single bytes 0x85
+// and 0xA0 instead of the UTF-8 of U+0085 and U+00A0. The file itself was checked to be UTF-8, so
+// a byte where a character should start can only come from them; it is given back as its character.
+std::string decoded_text(const std::string& text) {
+    if (is_valid_utf8(text)) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0x85 || byte == 0xA0) {
+            out += static_cast<char>(0xC2);
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
 Json scalar_value(const YAML::Node& node) {
     const std::string& tag = node.Tag();
-    const std::string& text = node.Scalar();
+    const std::string text = decoded_text(node.Scalar());
     if (tag == "!") return Json(text);  // quoted
     if (tag == "?" || tag.empty()) return resolve_plain(text);
     if (tag == kTagPrefix + "str") return Json(text);
@@ -166,7 +188,7 @@ Json to_json(const YAML::Node& node) {
         Json map = Json::object();
         for (const auto& entry : node) {
             if (!entry.first.IsScalar()) throw std::runtime_error("a map key is not a plain value");
-            map[entry.first.Scalar()] = to_json(entry.second);
+            map[decoded_text(entry.first.Scalar())] = to_json(entry.second);
         }
         return map;
     }

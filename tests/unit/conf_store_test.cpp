@@ -58,6 +58,22 @@ TEST(ParseYaml, ResolvesPlainScalarsTheYaml11Way) {
     EXPECT_TRUE(std::isnan(parse_yaml("k: .NaN").at("k").get<double>()));
 }
 
+// Escapes of double-quoted texts give UTF-8 characters, also the one-letter forms of U+0085 and
+// U+00A0 (the YAML library yields them as lone bytes), in values and in keys alike.
+TEST(ParseYaml, EscapesOfDoubleQuotedTextsAreCharacters) {
+    // The expected texts are UTF-8 (the literals' \u forms are encoded by the compiler).
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"("a\Nb")", "a\u0085b"}, {R"("\_")", "\u00a0"}, {R"("\N\N\_x")", "\u0085\u0085\u00a0x"},
+        {R"("\x85\xA0")", "\u0085\u00a0"}, {R"("\L\P")", "\u2028\u2029"}, {R"("张\N三")", "张\u0085三"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const Json map = parse_yaml("key: " + text + "\n" + text + ": 1\n");
+        EXPECT_EQ(map.at("key"), expected) << text;
+        EXPECT_TRUE(map.contains(expected)) << text;
+        EXPECT_EQ(parse_yaml(yaml_text(map)), map) << text;
+    }
+}
+
 TEST(ParseYaml, RefusesWhatIsNotPlainData) {
     for (const char* text : {"k: !!python/object:os.system x", "k: !custom 1", "!!set {a, b}", "k: [unclosed",
                              "a: 1\n---\nb: 2\n", "k: \xff\n"})

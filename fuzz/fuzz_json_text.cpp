@@ -1,11 +1,13 @@
 // The JSON text writer: any parsed JSON value, written in the compact and in the indented form,
-// is ASCII and parses back equal. Any UTF-8 text as a JSON string does the same.
+// is ASCII and parses back equal. Any UTF-8 text as a JSON string does the same. The grammar check
+// that answers pass agrees with the JSON library on every UTF-8 text.
 
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "utils/common.h"
+#include "utils/json_grammar.h"
 
 namespace {
 
@@ -29,7 +31,10 @@ void check_written(const Json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (is_valid_utf8(text)) check_written(Json::object({{text, text}}));
+    if (is_valid_utf8(text)) {
+        check_written(Json::object({{text, text}}));
+        fuzz::check(is_json_text(text) == Json::accept(text), "the grammar check and the JSON library disagree");
+    }
     Json value;
     try {
         value = Json::parse(text);

@@ -1,4 +1,5 @@
 #include "utils/answer.h"
+#include "utils/json_grammar.h"
 
 #include <simdjson.h>
 
@@ -345,8 +346,10 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
     try {
         // On Demand reads what it is asked for and does not check every separator between values;
         // a pass over the grammar (no document built) keeps malformed answers out.
-        if (!Json::accept(std::string_view(page.body_))) throw NotJson();
-        od::parser parser;
+        if (!is_json_text(page.body_)) throw NotJson();
+        // One parser for every page of a run: its buffers are allocated once, at the size of the
+        // largest answer, instead of once per page. A page is read whole before the next one.
+        static thread_local od::parser parser;
         od::document document;
         if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
         od::json_type type;

@@ -1,17 +1,20 @@
-// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] <port>: serves a generated code-hosting data set on
+// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--request-log FILE] <port>: serves a generated code-hosting data set on
 // 127.0.0.1:<port> until killed. Port 0 picks a free one. "listening on <port>" is printed once
 // requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
 // repositories, all on its first page whatever per_page asks (later pages are empty): the large
-// answer that the rendering benchmarks read.
+// answer that the rendering benchmarks read. --request-log appends the target (path and query) of
+// every request answered to FILE, one a line: what a benchmark replays with a reference client.
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 #include <string>
@@ -68,6 +71,25 @@ void install_latency(httplib::Server& server, int latency_ms) {
     server.set_keep_alive_max_count(100000);
 }
 
+struct RequestLog {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+    ~RequestLog() {
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+void install_request_log(httplib::Server& server, const std::string& path) {
+    auto log = std::make_shared<RequestLog>();
+    log->file = std::fopen(path.c_str(), "a");
+    if (log->file == nullptr) throw std::runtime_error("cannot open " + path);
+    server.set_logger([log](const httplib::Request& request, const httplib::Response&) {
+        std::lock_guard lock(log->mutex);
+        std::fprintf(log->file, "%s\n", request.target.c_str());
+        std::fflush(log->file);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +97,7 @@ int main(int argc, char** argv) {
     long long one_page_repos = -1;
     long long paged_repos = -1;
     int latency_ms = 0;
+    std::string request_log;
     try {
         int at = 1;
         for (; at + 1 < argc; at += 2) {
@@ -82,18 +105,27 @@ int main(int argc, char** argv) {
             if (option == "--one-page-repos") one_page_repos = std::stoll(argv[at + 1]);
             else if (option == "--latency-ms") latency_ms = std::stoi(argv[at + 1]);
             else if (option == "--paged-repos") paged_repos = std::stoll(argv[at + 1]);
+            else if (option == "--request-log") request_log = argv[at + 1];
             else break;
         }
         if (at == argc - 1 && latency_ms >= 0) port = std::stoi(argv[at]);
     } catch (const std::exception&) {
     }
     if (port < 0 || port > 65535) {
-        std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] <port>\n";
+        std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--request-log FILE] <port>\n";
         return 2;
     }
     CodeHost host(make_data_set());
     httplib::Server server;
     if (latency_ms > 0) install_latency(server, latency_ms);
+    if (!request_log.empty()) {
+        try {
+            install_request_log(server, request_log);
+        } catch (const std::exception& e) {
+            std::cerr << "fake_service: " << e.what() << "\n";
+            return 1;
+        }
+    }
     // Registered first, so it answers before the data set's own organisation route.
     if (one_page_repos >= 0) install_one_page_org(server, one_page_repos);
     if (paged_repos >= 0) install_paged_org(server, paged_repos);

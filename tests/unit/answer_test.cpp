@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "utils/answer.h"
+#include "utils/json_grammar.h"
 #include "utils/json_text.h"
 
 namespace {
@@ -95,6 +96,22 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
             EXPECT_EQ(Json::accept(c.body), false) << "Json reads it: " << c.body;
         }
     }
+}
+
+// The grammar check that every answer passes says what the JSON library says.
+TEST(JsonGrammar, AgreesWithTheJsonLibrary) {
+    const std::vector<std::string> texts = {
+        "\xEF\xBB\xBF[1]", " \xEF\xBB\xBF[1]", "\t\r\n 1 \n", "\"\"", "\"\\u0000\"", "\"\\ud83d\\ude00\"",
+        "\"\\ud83d\\u0041\"", "\"\\uDBFF\\uDFFF\"", "\"\\U0041\"", "\"a\tb\"", "\"\x7f\"", "-0", "-", "0.5e", "1E+9",
+        "-01", "1e308", "1e309", "-1e309", "1e-400", "0.0000001e-320", std::string(400, '9'), std::string(308, '9'),
+        "[" + std::string(400, '1') + "e-100]", "{\"a\":}", "{,}", "[,1]", "{\"a\":1,}", "{\"a\":1 \"b\":2}", "{1:2}",
+        "[true false]", "nul", "truex", "[]]", "[{}]", "{\"a\":[{\"b\":{}}],\"c\":null}", "", " ", "[\"\\/\"]",
+    };
+    for (const std::string& text : texts) EXPECT_EQ(is_json_text(text), Json::accept(text)) << text;
+    // Depth costs no stack.
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    EXPECT_TRUE(is_json_text(deep));
+    EXPECT_FALSE(is_json_text(deep + "]"));
 }
 
 TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {

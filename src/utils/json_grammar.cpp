@@ -1,0 +1,186 @@
+#include "utils/json_grammar.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bytes that end a run of plain characters inside a string: the quote, the backslash and the
+// controls, which JSON allows only escaped.
+constexpr std::array<bool, 256> kStringStop = [] {
+    std::array<bool, 256> stop{};
+    for (int c = 0; c < 0x20; ++c) stop[c] = true;
+    stop['"'] = stop['\\'] = true;
+    return stop;
+}();
+
+class Checker {
+public:
+    explicit Checker(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    bool text() {
+        if (end_ - at_ >= 3 && at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
+        skip_space();
+        if (!value()) return false;
+        skip_space();
+        return at_ == end_;
+    }
+
+private:
+    // Containers are followed with an explicit stack of their kinds ('[' or '{'), so that depth
+    // costs heap, not stack.
+    bool value() {
+        std::vector<char> open;
+        for (;;) {
+            skip_space();
+            if (at_ == end_) return false;
+            const char c = *at_;
+            if (c == '[' || c == '{') {
+                ++at_;
+                skip_space();
+                if (at_ != end_ && *at_ == (c == '[' ? ']' : '}')) {
+                    ++at_;
+                } else {
+                    open.push_back(c);
+                    if (c == '{' && !member_name()) return false;
+                    continue;
+                }
+            } else if (!scalar()) {
+                return false;
+            }
+            // After a value: close containers or go on to the next item.
+            for (;;) {
+                if (open.empty()) return true;
+                skip_space();
+                if (at_ == end_) return false;
+                const char kind = open.back();
+                if (*at_ == ',') {
+                    ++at_;
+                    if (kind == '{' && !member_name()) return false;
+                    break;
+                }
+                if (*at_ != (kind == '[' ? ']' : '}')) return false;
+                ++at_;
+                open.pop_back();
+            }
+        }
+    }
+
+    // A member's name and the colon after it.
+    bool member_name() {
+        skip_space();
+        if (at_ == end_ || *at_ != '"' || !string()) return false;
+        skip_space();
+        if (at_ == end_ || *at_ != ':') return false;
+        ++at_;
+        return true;
+    }
+
+    bool scalar() {
+        switch (*at_) {
+        case '"': return string();
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        default: return number();
+        }
+    }
+
+    bool word(std::string_view expected) {
+        if (static_cast<size_t>(end_ - at_) < expected.size() || std::string_view(at_, expected.size()) != expected)
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    bool digits() {
+        const char* start = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        return at_ != start;
+    }
+
+    bool number() {
+        const char* start = at_;
+        if (*at_ == '-') ++at_;
+        if (at_ == end_) return false;
+        if (*at_ == '0') {
+            ++at_;
+        } else if (!digits()) {
+            return false;
+        }
+        if (at_ != end_ && *at_ == '.') {
+            ++at_;
+            if (!digits()) return false;
+        }
+        bool exponent = false;
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (!digits()) return false;
+            exponent = true;
+        }
+        // A number beyond the range of a double is refused (one too small reads as zero). Only an
+        // exponent or some 300 digits can reach that far.
+        if (exponent || at_ - start > 300) return std::isfinite(std::strtod(std::string(start, at_).c_str(), nullptr));
+        return true;
+    }
+
+    // At the opening quote.
+    bool string() {
+        ++at_;
+        for (;;) {
+            while (at_ != end_ && !kStringStop[static_cast<unsigned char>(*at_)]) ++at_;
+            if (at_ == end_) return false;
+            const char c = *at_++;
+            if (c == '"') return true;
+            if (c != '\\' || !escape()) return false;
+        }
+    }
+
+    // After a backslash.
+    bool escape() {
+        if (at_ == end_) return false;
+        switch (*at_++) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
+        case 'u': break;
+        default: return false;
+        }
+        std::uint32_t unit = 0;
+        if (!hex4(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a second half without a first
+        if (unit < 0xD800 || unit > 0xDBFF) return true;
+        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+        at_ += 2;
+        return hex4(unit) && unit >= 0xDC00 && unit <= 0xDFFF;
+    }
+
+    bool hex4(std::uint32_t& unit) {
+        if (end_ - at_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at_++;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    }
+
+    void skip_space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
+bool is_json_text(std::string_view text) { return Checker(text).text(); }

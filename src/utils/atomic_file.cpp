@@ -53,7 +53,21 @@ void restrict_mode(const std::filesystem::path& path, mode_t allowed) {
     if ((st.st_mode & 0777 & ~allowed) != 0) ::chmod(path.c_str(), st.st_mode & 07777 & allowed);
 }
 
-void write_file_atomically(const std::filesystem::path& path, const std::string& content, mode_t mode) {
+namespace {
+
+// Where the text goes: through a symbolic link to the file it names (which may not exist yet), so
+// that a configuration kept elsewhere and linked into place stays linked.
+std::filesystem::path written_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
+}  // namespace
+
+void write_file_atomically(const std::filesystem::path& link_or_path, const std::string& content, mode_t mode) {
+    const std::filesystem::path path = written_path(link_or_path);
     std::string tmp_name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp_name.data());
     if (fd < 0) fail("cannot write", path, errno);

@@ -175,6 +175,26 @@ TEST(WriteYaml, KeepsKeyOrderAndOwnerOnlyModes) {
     EXPECT_EQ(mode_of(path), 0600u) << "also when the file existed before";
 }
 
+// A configuration kept elsewhere and linked into place stays linked; the file it names is replaced,
+// with owner-only rights. (A link to nothing is refused when the file is loaded.)
+TEST(WriteYaml, WritesThroughASymbolicLink) {
+    TempDir dir;
+    const fs::path target = dir.path / "dotfiles" / "vantle.yaml";
+    const fs::path path = dir.path / ".vantle" / "conf.yaml";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(path.parent_path());
+    write(target, "token: old\nkept: yes\n");
+    fs::permissions(target, fs::perms(0644));
+    fs::create_symlink("../dotfiles/vantle.yaml", path);
+    ReadConfYaml store(path);
+    store.conf()["token"] = "new";
+    store.write_yaml();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(read(target), "token: new\nkept: true\n");
+    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1) << "no litter";
+}
+
 TEST(WriteYaml, FailedWriteLeavesTheOldFileAndNoLitter) {
     TempDir dir;
     const fs::path path = dir.path / "conf.yaml";

@@ -120,6 +120,9 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
          "vantle show issue: error: argument -state: invalid choice: 'done' (choose from 'all', 'open', 'closed', "
          "'progressing', 'rejected')\n"},
+        {"option value that is not UTF-8", no_setup, {"config", "-token", "tok\xff"}, 2, "",
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "vantle config: error: argument -token: the value is not UTF-8 text\n"},
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
         {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",

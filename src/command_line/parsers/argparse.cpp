@@ -136,6 +136,9 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
                 std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end())
                 error("argument " + join(option->names, "/") + ": invalid choice: '" + value +
                       "' (choose from " + quoted_list(option->choices) + ")");
+            // Values go into request bodies and addresses as text; a byte that is not UTF-8 would
+            // only fail later, with a message about JSON.
+            if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
             ns.values[option->dest] = value;
             continue;
         }

@@ -104,10 +104,10 @@ const std::string& diagnostic_owner() {
 }
 
 // NO_COLOR set to anything but the empty text asks for tables without colour. The escapes are
-// taken out of the finished table, so that the lines are trimmed and aligned exactly as with them.
-std::string for_colour_choice(std::string table) {
+// taken out of the finished lines, so that they are trimmed and aligned exactly as with them.
+void write_table(std::string_view table) {
     const char* no_colour = std::getenv("NO_COLOR");
-    if (no_colour == nullptr || no_colour[0] == '\0') return table;
+    if (no_colour == nullptr || no_colour[0] == '\0') return write_to_stream(table);
     std::string plain;
     plain.reserve(table.size());
     for (size_t pos = 0; pos < table.size();) {
@@ -115,15 +115,17 @@ std::string for_colour_choice(std::string table) {
         plain.append(table, pos, escape_at - pos);
         pos = escape_at;
         if (pos == table.size()) break;
-        const std::string_view rest = std::string_view(table).substr(pos);
+        const std::string_view rest = table.substr(pos);
         size_t skip = 1;
         for (const std::string_view escape : {RESET, RED, GREEN, YELLOW, BLUE, MAGENTA, GRAY})
             if (rest.starts_with(escape)) skip = escape.size();
         if (skip == 1) plain += '\x1b';
         pos += skip;
     }
-    return plain;
+    write_to_stream(plain);
 }
+
+void write_text(std::string_view text) { write_to_stream(text); }
 
 }  // namespace
 
@@ -359,6 +361,22 @@ std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) co
     return selected;
 }
 
+namespace {
+
+// A listing is written in pieces of about this size once everything it shows has been checked, so
+// that its output never has to be held whole beside the answers.
+constexpr size_t kOutputPiece = size_t{1} << 20;
+
+// Writes what `out` holds with `write` once it has reached a piece's size (call it between whole
+// lines), and empties it for the next piece.
+void write_piece(std::string& out, void (*write)(std::string_view), bool last = false) {
+    if (!last && out.size() < kOutputPiece) return;
+    write(out);
+    out.clear();
+}
+
+}  // namespace
+
 void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
     const std::vector<bool> selected = _selected(titles);
     rows.check_cells();
@@ -366,9 +384,8 @@ void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::str
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t i = 0; i < titles.size(); ++i) size += rows.at(r, i).text.size() + 2;
     std::string out;
-    out.reserve(size);
+    out.reserve(std::min(size, kOutputPiece + kOutputPiece / 4));
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0) out += '\n';
         const size_t start = out.size();
         bool first = true;
         for (size_t i = 0; i < titles.size(); ++i) {
@@ -378,9 +395,11 @@ void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::str
             out += rows.at(r, i).text;
         }
         append_trimmed(out, start);
+        out += '\n';
+        write_piece(out, write_text);
     }
-    out += '\n';
-    write_to_stream(out);
+    if (rows.size() == 0) out += '\n';
+    write_piece(out, write_text, true);
 }
 
 void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
@@ -414,7 +433,7 @@ void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t i = 0; i < titles.size(); ++i) size += rows.at(r, i).text.size();
     std::string out;
-    out.reserve(size);
+    out.reserve(std::min(size, kOutputPiece + kOutputPiece / 4));
     out += MAGENTA;
     for (size_t i = 0; i < titles.size(); ++i)
         if (selected[i]) out.append(titles[i]).append(widths[i] - char_count(titles[i]), ' ');
@@ -429,16 +448,17 @@ void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std
             if (i == 0) out += colour_end;
         }
         append_trimmed(out, start);
+        write_piece(out, write_table);
     }
     out += '\n';
-    write_to_stream(for_colour_choice(std::move(out)));
+    write_piece(out, write_table, true);
 }
 
 void BaseShow::_json_print(const Items& items) const {
     size_t size = 4;
     for (const Items::Item& item : items) size += item.self().raw_size * 2 + 4;
     std::string out;
-    out.reserve(size);
+    out.reserve(std::min(size, kOutputPiece * 2));
     if (items.empty()) {
         out += "[]";
     } else {
@@ -447,11 +467,12 @@ void BaseShow::_json_print(const Items& items) const {
             if (i > 0) out += pretty ? "," : ", ";
             if (pretty) out += "\n  ";
             append_json_text(out, items[i].self().raw(), pretty, 1);
+            write_piece(out, write_text);
         }
         out += pretty ? "\n]" : "]";
     }
     if (pretty) out += '\n';
-    write_to_stream(out);
+    write_piece(out, write_text, true);
 }
 
 void BaseShow::_json_print(const Json& value) const {

@@ -99,6 +99,47 @@ TEST(ShowRepos, PrintsEachMode) {
     }
 }
 
+// A listing whose output runs to several megabytes is written in pieces: the same bytes in every
+// mode as one piece would be, also with the colour taken out by NO_COLOR.
+TEST(ShowRepos, LargeListingsWrittenWhole) {
+    std::vector<Json> repos;
+    std::string simple, coloured, uncoloured;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string name = "r" + std::to_string(100000 + i);
+        repos.push_back(repo(name, i % 3 != 0));
+        const std::string state = i % 3 != 0 ? "[public]" : "[private]";
+        const std::string url = "https://web.test/kestrune/" + name;
+        simple += state + ": kestrune/" + name + ": " + url + "\n";
+        const std::string rest = "kestrune/" + name + " " + url + "\n";
+        coloured += (i % 3 != 0 ? G : R) + state + (i % 3 != 0 ? "  " : " ") + X + rest;
+        uncoloured += state + (i % 3 != 0 ? "  " : " ") + rest;
+    }
+    const std::string title = "state     full_name        url" + std::string(30, ' ');
+    struct LargeCase {
+        bool pretty, json, no_colour;
+        std::string out;
+    };
+    const std::vector<LargeCase> cases = {
+        {false, false, false, simple},
+        {true, false, false, M + title + X + "\n" + coloured},
+        {true, false, true, title + "\n" + uncoloured},
+        {false, true, false, json_text(Json(repos), false)},
+        {true, true, false, json_text(Json(repos), true) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pretty) + std::to_string(c.json) + std::to_string(c.no_colour));
+        CommandHarness harness;
+        harness.fake->on("GET", page_url(KESTRUNE, 1), page(repos));
+        harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
+        if (c.no_colour) setenv("NO_COLOR", "1", 1);
+        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json));
+        unsetenv("NO_COLOR");
+        EXPECT_EQ(outcome.failure, "");
+        ASSERT_GT(outcome.out.size(), size_t{1} << 20) << "more than one piece";
+        EXPECT_TRUE(outcome.out == c.out) << "the output differs";
+    }
+}
+
 // gitcode's schemas type the visibility flag as an integer: 1 is public, 0 private.
 TEST(ShowRepos, VisibilityFlagMayBeAnInteger) {
     CommandHarness harness;

@@ -345,12 +345,34 @@ std::string scalar(const Json& value) {
 
 bool is_block(const Json& value) { return (value.is_object() || value.is_array()) && !value.empty(); }
 
+// A key may stand before its colon only up to 1024 characters; a longer one is written in the
+// explicit form "? key", with its value after ": " on the next line.
+constexpr size_t kLongestImplicitKey = 1000;
+
 void emit(const Json& value, int indent, std::string& out);
+
+void emit_explicit_entry(const std::string& key, const Json& item, int indent, std::string& out) {
+    const std::string pad(static_cast<size_t>(indent), ' ');
+    out += pad + "? " + key + "\n" + pad + ": ";
+    if (is_block(item)) {
+        // The first line of the value sits right after the colon, the rest below it.
+        std::string nested;
+        emit(item, indent + 2, nested);
+        out += nested.substr(static_cast<size_t>(indent) + 2);
+    } else {
+        out += (item.is_object() ? std::string("{}") : item.is_array() ? std::string("[]") : scalar(item)) + '\n';
+    }
+}
 
 void emit_map(const Json& map, int indent, std::string& out) {
     const std::string pad(static_cast<size_t>(indent), ' ');
     for (const auto& [key, item] : map.items()) {
-        out += pad + text_scalar(key) + ":";
+        const std::string written_key = text_scalar(key);
+        if (written_key.size() > kLongestImplicitKey) {
+            emit_explicit_entry(written_key, item, indent, out);
+            continue;
+        }
+        out += pad + written_key + ":";
         if (is_block(item)) {
             out += '\n';
             emit(item, item.is_object() ? indent + 2 : indent, out);

@@ -147,6 +147,21 @@ TEST(YamlWriter, TextsReadBackUnchanged) {
     }
 }
 
+// A key of more than 1024 characters as written cannot stand before its colon; it is written as an
+// explicit key, whatever its value, at any depth.
+TEST(YamlWriter, LongKeysReadBackUnchanged) {
+    const std::string plain(1500, 'k');
+    const std::string escaped(300, '\0');  // four characters each when written
+    Json map = Json::object();
+    map[plain] = "value";
+    map[escaped] = Json::parse(R"({"nested": "x", "list": [1, {"a": "b"}]})");
+    map["list"] = Json::array({Json::object({{plain, Json::array({"a", "b"})}, {escaped, Json::object()}})});
+    map["short"] = "after";
+    const std::string text = yaml_text(map);
+    EXPECT_EQ(parse_yaml(text), map) << text;
+    EXPECT_NE(text.find("short: after\n"), std::string::npos);
+}
+
 TEST(YamlWriter, NumbersAndBooleansKeepTheirKind) {
     const Json map = Json::parse(R"({"i": 3, "f": 30.5, "big": 1e16, "t": true, "none": null})");
     EXPECT_EQ(yaml_text(map), "i: 3\nf: 30.5\nbig: 1.0e+16\nt: true\nnone: null\n");

@@ -7,7 +7,8 @@ trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 for path in bin/vantle share/vantle/gitee-conf.yaml share/vantle/gitcode-conf.yaml \
-            share/bash-completion/completions/vantle share/zsh/vendor-completions/_vantle share/man/man1/vantle.1; do
+            share/bash-completion/completions/vantle share/zsh/vendor-completions/_vantle \
+            share/fish/vendor_completions.d/vantle.fish share/man/man1/vantle.1; do
   [ -e "$work/prefix/$path" ] || { echo "missing $path"; exit 1; }
 done
 

@@ -39,7 +39,8 @@ check "package version" "$version" "$(dpkg-deb -f "$deb" Version)"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$')
 check "every file is under /usr" "" "$(grep -v '^\./usr/' <<<"$files" || true)"
 for file in bin/vantle share/vantle/gitee-conf.yaml share/vantle/gitcode-conf.yaml share/doc/vantle/copyright \
-            share/man/man1/vantle.1.gz share/bash-completion/completions/vantle share/zsh/vendor-completions/_vantle; do
+            share/man/man1/vantle.1.gz share/bash-completion/completions/vantle share/zsh/vendor-completions/_vantle \
+            share/fish/vendor_completions.d/vantle.fish; do
   grep -qx "\./usr/$file" <<<"$files" && found=yes || found=no
   check "the package holds /usr/$file" yes "$found"
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The generated bash and zsh completions offer the grammar's words, options and choices and are
-# found where the shells look for them after an install; the man page renders without a warning.
+# The generated bash, zsh and fish completions offer the grammar's words, options and choices and
+# are found where the shells look for them after an install; the man page renders without a warning.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -9,6 +9,8 @@ cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 share=$work/prefix/share
 bash_file=$share/bash-completion/completions/vantle
 zsh_file=$share/zsh/vendor-completions/_vantle
+fish_file=$share/fish/vendor_completions.d/vantle.fish
+mkdir -p "$work/home"
 passed=0
 failed=0
 
@@ -32,8 +34,12 @@ zsh_offers() {
                 [[ $w == ${words[CURRENT]}* ]] && offered+=("$w"); done; print -r -- "${offered[*]}"; }
              file=$1; shift; words=("$@"); CURRENT=$#; source "$file"' _ "$zsh_file" "$@"
 }
+fish_offers() {  # the command line as one string
+  HOME=$work/home fish --no-config -c 'source $argv[1]; string join " " -- (complete -C $argv[2])' "$fish_file" "$1"
+}
 
 main_options="-h --help -v --version"
+show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state"
 issue_options="-h --help -cmd -user -repo -title -number -body -show"
 # A command line (a trailing blank means an empty word under the cursor) and what is offered.
 cases=(
@@ -51,6 +57,7 @@ cases=(
   "vantle show pr -category a|all author assignee"
   "vantle show repo -owner |kestrune src-kestrune"
   "vantle config -api-type |gitee gitcode"
+  "vantle show issue -|$show_issue_options"
   "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns"
   "vantle issue -title show |$issue_options"
   "vantle issue -user |"
@@ -63,6 +70,7 @@ for case in "${cases[@]}"; do
   if [[ $line == *" " ]]; then words+=(""); fi
   check "bash: '$line'" "$expected" "$(bash_offers "${words[@]}")"
   check "zsh: '$line'" "$expected" "$(zsh_offers "${words[@]}")"
+  check "fish: '$line'" "$expected" "$(fish_offers "$line")"
 done
 
 # The shells find the files where they were installed.
@@ -72,9 +80,11 @@ check "bash-completion loads the installed file" "complete -F _vantle vantle" \
 check "zsh's compinit binds the installed file" "_vantle" \
   "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -D -u; print -r -- ${_comps[vantle]}' _ \
       "$share/zsh/vendor-completions" 2>&1)"
+# fish loads a command's completion once it finds the command.
+check "fish loads the installed file" "show" \
+  "$(HOME=$work/home XDG_DATA_DIRS=$share PATH=$work/prefix/bin:$PATH fish -c 'complete -C "vantle sh"' 2>&1)"
 
 # Every option offered is one that the program's own help lists at that level.
-mkdir -p "$work/home"
 for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull; do
   read -ra level_words <<<"$level"
   help=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prefix/bin/vantle" "${level_words[@]}" -h)

@@ -12,14 +12,18 @@ set_target_properties(vantle_docs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 
 set(VANTLE_BASH_COMPLETION ${CMAKE_BINARY_DIR}/share/bash-completion/completions/vantle)
 set(VANTLE_ZSH_COMPLETION ${CMAKE_BINARY_DIR}/share/zsh/vendor-completions/_vantle)
+set(VANTLE_FISH_COMPLETION ${CMAKE_BINARY_DIR}/share/fish/vendor_completions.d/vantle.fish)
 set(VANTLE_MAN_PAGE ${CMAKE_BINARY_DIR}/share/man/man1/vantle.1)
 add_custom_command(
-  OUTPUT ${VANTLE_BASH_COMPLETION} ${VANTLE_ZSH_COMPLETION} ${VANTLE_MAN_PAGE}
+  OUTPUT ${VANTLE_BASH_COMPLETION} ${VANTLE_ZSH_COMPLETION} ${VANTLE_FISH_COMPLETION}
+         ${VANTLE_MAN_PAGE}
   COMMAND vantle_docs ${CMAKE_BINARY_DIR}/share ${VANTLE_VERSION}
   DEPENDS vantle_docs
   COMMENT "Generating the shell completions and the man page")
-add_custom_target(vantle_generated_docs ALL DEPENDS ${VANTLE_BASH_COMPLETION} ${VANTLE_ZSH_COMPLETION} ${VANTLE_MAN_PAGE})
+add_custom_target(vantle_generated_docs ALL DEPENDS ${VANTLE_BASH_COMPLETION} ${VANTLE_ZSH_COMPLETION}
+  ${VANTLE_FISH_COMPLETION} ${VANTLE_MAN_PAGE})
 
 install(FILES ${VANTLE_BASH_COMPLETION} DESTINATION share/bash-completion/completions)
 install(FILES ${VANTLE_ZSH_COMPLETION} DESTINATION share/zsh/vendor-completions)
+install(FILES ${VANTLE_FISH_COMPLETION} DESTINATION share/fish/vendor_completions.d)
 install(FILES ${VANTLE_MAN_PAGE} DESTINATION share/man/man1)

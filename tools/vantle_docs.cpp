@@ -1,6 +1,7 @@
-// vantle_docs <share-dir> <version>: writes the bash and zsh completions and the man page of vantle
-// from the program's grammar tables, under <share-dir>/bash-completion/completions/vantle,
-// <share-dir>/zsh/vendor-completions/_vantle and <share-dir>/man/man1/vantle.1. Run at build time.
+// vantle_docs <share-dir> <version>: writes the bash, zsh and fish completions and the man page of
+// vantle from the program's grammar tables, under <share-dir>/bash-completion/completions/vantle,
+// <share-dir>/zsh/vendor-completions/_vantle, <share-dir>/fish/vendor_completions.d/vantle.fish and
+// <share-dir>/man/man1/vantle.1. Run at build time.
 
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,8 @@ std::string single_quoted(const std::string& text) {
 }
 
 // --- shell completions -------------------------------------------------------------------------
-// Both scripts share one plan: walk the words before the cursor to find the level (skipping the
-// values of options), then offer an option's choices, the level's options after a "-", or else
+// The three scripts share one plan: walk the words before the cursor to find the level (skipping
+// the values of options), then offer an option's choices, the level's options after a "-", or else
 // the level's subcommand words (its options when it has none).
 
 struct ShellTables {
@@ -91,29 +92,36 @@ struct ShellTables {
     std::string values;   // case arms: "level:option" -> choices, for options that take a value
 };
 
-using ListWriter = std::function<std::string(const std::vector<std::string>&)>;
+// Writes one case arm: its key and the words offered there.
+using ArmWriter = std::function<std::string(const std::string& key, const std::vector<std::string>& items)>;
 
-ShellTables shell_tables(const ListWriter& list) {
+ShellTables shell_tables(const ArmWriter& arm) {
     ShellTables tables;
     for (const Level& level : all_levels()) {
-        const std::string key = single_quoted(level.key());
-        if (!level.table.subcommands.empty())
-            tables.words += "    " + key + ") reply=" + list(subcommand_words(level)) + " ;;\n";
-        tables.options += "    " + key + ") reply=" + list(option_names(level)) + " ;;\n";
+        if (!level.table.subcommands.empty()) tables.words += arm(level.key(), subcommand_words(level));
+        tables.options += arm(level.key(), option_names(level));
         for (const OptionSpec& option : options_of(level)) {
             if (!takes_value(option)) continue;
             for (const std::string& name : option.names)
-                tables.values += "    " + single_quoted(level.key() + ":" + name) + ") reply=" +
-                                 list(offered_choices(option)) + " ;;\n";
+                tables.values += arm(level.key() + ":" + name, offered_choices(option));
         }
     }
     return tables;
 }
 
+using ListWriter = std::function<std::string(const std::vector<std::string>&)>;
+
+// The arms of bash and zsh set the array reply: `'key') reply=(...) ;;`.
+ArmWriter reply_arms(const ListWriter& list) {
+    return [list](const std::string& key, const std::vector<std::string>& items) {
+        return "    " + single_quoted(key) + ") reply=" + list(items) + " ;;\n";
+    };
+}
+
 std::string bash_script() {
-    const ShellTables tables = shell_tables([](const std::vector<std::string>& items) {
+    const ShellTables tables = shell_tables(reply_arms([](const std::vector<std::string>& items) {
         return "(" + Level::joined(items, " ") + ")";
-    });
+    }));
     return "# bash completion for vantle. Generated from the program's grammar tables; do not edit.\n\n"
            "_vantle_words() {\n  case $1 in\n" + tables.words + "    *) reply=() ;;\n  esac\n}\n\n"
            "_vantle_options() {\n  case $1 in\n" + tables.options + "    *) reply=() ;;\n  esac\n}\n\n"
@@ -149,11 +157,11 @@ complete -F _vantle vantle
 }
 
 std::string zsh_script() {
-    const ShellTables tables = shell_tables([](const std::vector<std::string>& items) {
+    const ShellTables tables = shell_tables(reply_arms([](const std::vector<std::string>& items) {
         std::vector<std::string> quoted;
         for (const std::string& item : items) quoted.push_back(single_quoted(item));
         return "(" + Level::joined(quoted, " ") + ")";
-    });
+    }));
     return "#compdef vantle\n"
            "# zsh completion for vantle. Generated from the program's grammar tables; do not edit.\n\n"
            "_vantle_words() {\n  case $1 in\n" + tables.words + "    *) reply=() ;;\n  esac\n}\n\n"
@@ -185,6 +193,78 @@ std::string zsh_script() {
 }
 
 _vantle_complete "$@"
+)";
+}
+
+bool fish_plain(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                   "0123456789-_.,:/+=@") == std::string::npos;
+}
+
+// In fish's single quotes a backslash escapes itself and the quote.
+std::string fish_quoted(const std::string& text, const std::string& escaped = "\\'") {
+    std::string out = "'";
+    for (char c : text) {
+        if (escaped.find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string fish_word(const std::string& text) { return fish_plain(text) ? text : fish_quoted(text); }
+
+// fish's switch matches * and ? as wildcards even when quoted; escaped, they match themselves.
+std::string fish_case_key(const std::string& key) { return fish_plain(key) ? key : fish_quoted(key, "\\'*?"); }
+
+// An arm prints its words one per line; an option without choices to offer still succeeds.
+std::string fish_arm(const std::string& key, const std::vector<std::string>& items) {
+    std::string body = items.empty() ? "return 0" : "printf '%s\\n'";
+    for (const std::string& item : items) body += " " + fish_word(item);
+    return "        case " + fish_case_key(key) + "\n            " + body + "\n";
+}
+
+std::string fish_script() {
+    const ShellTables tables = shell_tables(fish_arm);
+    return "# fish completion for vantle. Generated from the program's grammar tables; do not edit.\n\n"
+           "function __vantle_words\n    switch \"$argv[1]\"\n" + tables.words + "    end\nend\n\n"
+           "function __vantle_options\n    switch \"$argv[1]\"\n" + tables.options + "    end\nend\n\n"
+           "# Prints the choices of option $argv[2] at level $argv[1]; fails when it takes no value.\n"
+           "function __vantle_values\n    switch \"$argv[1]:$argv[2]\"\n" + tables.values +
+           "        case '*'\n            return 1\n    end\nend\n\n"
+           R"(function __vantle_complete
+    set -l words (commandline -opc)
+    set -l cur (commandline -ct)
+    set -l level ''
+    set -l reply
+    set -l i 2
+    while test $i -le (count $words)
+        set -l word $words[$i]
+        if string match -q -- '-*' $word
+            if set reply (__vantle_values "$level" $word)
+                if test $i -eq (count $words)
+                    # Unlike printf, string join prints nothing when there are no choices.
+                    string join \n -- $reply
+                    return
+                end
+                set i (math $i + 1)
+            end
+        else if contains -- $word (__vantle_words "$level")
+            set level (string trim -- "$level $word")
+        end
+        set i (math $i + 1)
+    end
+    set reply
+    if not string match -q -- '-*' "$cur"
+        set reply (__vantle_words "$level")
+    end
+    if not set -q reply[1]
+        set reply (__vantle_options "$level")
+    end
+    string join \n -- $reply
+end
+
+# -k keeps the grammar's order; -f offers no file names.
+complete -c vantle -f -k -a '(__vantle_complete)'
 )";
 }
 
@@ -385,6 +465,7 @@ int main(int argc, char** argv) {
         const fs::path share = argv[1];
         write(share / "bash-completion" / "completions" / "vantle", bash_script());
         write(share / "zsh" / "vendor-completions" / "_vantle", zsh_script());
+        write(share / "fish" / "vendor_completions.d" / "vantle.fish", fish_script());
         write(share / "man" / "man1" / "vantle.1", man_page(argv[2]));
     } catch (const std::exception& error) {
         std::cerr << "vantle_docs: " << error.what() << "\n";

@@ -108,6 +108,9 @@ TEST(JsonGrammar, AgreesWithTheJsonLibrary) {
         "[true false]", "nul", "truex", "[]]", "[{}]", "{\"a\":[{\"b\":{}}],\"c\":null}", "", " ", "[\"\\/\"]",
     };
     for (const std::string& text : texts) EXPECT_EQ(is_json_text(text), Json::accept(text)) << text;
+    // The library stops at a NUL byte; JSON allows none outside strings (inside, only escaped).
+    for (const std::string& text : {std::string("4\0", 2), std::string("[1]\0x", 5), std::string("[\"\0\"]", 5)})
+        EXPECT_FALSE(is_json_text(text));
     // Depth costs no stack.
     const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
     EXPECT_TRUE(is_json_text(deep));

@@ -1,5 +1,7 @@
 #include "data_set.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <ctime>
 #include <set>
@@ -115,7 +117,7 @@ Json fork_of(DataSet& data, const std::string& parent_name, long long created) {
     return remember(data, fork);
 }
 
-void add_user_repos(DataSet& data) {
+void add_user_repos(DataSet& data, int forks) {
     remember(data, repository("openlab", "widget-kit", true, kStart + 90 * kDay));
     const std::vector<std::pair<std::string, bool>> own = {
         {"dotfiles", true}, {"notes", false},  {"blog", true},     {"lattice-playground", true},
@@ -125,8 +127,16 @@ void add_user_repos(DataSet& data) {
         data.user_repos.push_back(user_repo(remember(data, repository(kLogin, name, is_public, created)), created));
         created += 23 * kDay;
     }
-    for (const char* parent : {"src-kestrune/openssl", "src-kestrune/zlib", "kestrune/lattice-core", "kestrune/quill-cli",
-                               "src-kestrune/python3-libs", "kestrune/atlas-docs", "openlab/widget-kit"}) {
+    std::vector<std::string> parents = {"src-kestrune/openssl",      "src-kestrune/zlib",   "kestrune/lattice-core",
+                                        "kestrune/quill-cli",        "src-kestrune/python3-libs",
+                                        "kestrune/atlas-docs",       "openlab/widget-kit"};
+    // More forks, when asked for, of organisation repositories not forked yet.
+    for (const Json& repo : data.org_repos.at("src-kestrune")) {
+        if (static_cast<int>(parents.size()) >= forks) break;
+        const std::string name = repo["full_name"].get<std::string>();
+        if (std::find(parents.begin(), parents.end(), name) == parents.end()) parents.push_back(name);
+    }
+    for (const std::string& parent : parents) {
         data.user_repos.push_back(user_repo(fork_of(data, parent, created), created));
         created += 17 * kDay;
     }
@@ -327,14 +337,14 @@ Json user_map(const std::string& login) {
                 {"type", "User"}};
 }
 
-DataSet make_data_set() {
+DataSet make_data_set(int forks) {
     DataSet data;
     data.user = user_map(kLogin);
     data.user["email"] = "ann@example.com";
     data.user["public_repos"] = 12;
     add_org(data, "kestrune", kStems, kSuffixes);
     add_org(data, "src-kestrune", kPackages, kVariants);
-    add_user_repos(data);
+    add_user_repos(data, forks);
     add_issues(data);
     add_pulls(data);
     return data;

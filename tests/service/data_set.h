@@ -32,7 +32,9 @@ struct DataSet {
     int next_issue = 0;  // seeds the numbers of created issues
 };
 
-DataSet make_data_set();
+// `forks`: how many forks the user has; more than the 7 of the data set are forks of further
+// src-kestrune repositories.
+DataSet make_data_set(int forks = 7);
 
 // "2024-05-01T10:20:30+08:00": `seconds` since the epoch shown at the UTC offset `offset_minutes`.
 std::string timestamp(long long seconds, int offset_minutes = 480);

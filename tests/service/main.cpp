@@ -1,9 +1,11 @@
-// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--request-log FILE] <port>: serves a generated code-hosting data set on
-// 127.0.0.1:<port> until killed. Port 0 picks a free one. "listening on <port>" is printed once
-// requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
+// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N]
+//              [--request-log FILE] <port>
+// serves a generated code-hosting data set on 127.0.0.1:<port> until killed. Port 0 picks a free
+// one. "listening on <port>" is printed once requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
 // repositories, all on its first page whatever per_page asks (later pages are empty): the large
 // answer that the rendering benchmarks read. --request-log appends the target (path and query) of
 // every request answered to FILE, one a line: what a benchmark replays with a reference client.
+// --user-forks gives the user N forks (7 by default), each of a repository with pull requests.
 
 #include <httplib.h>
 
@@ -68,7 +70,6 @@ void install_latency(httplib::Server& server, int latency_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(latency_ms * (fresh ? 2 : 1)));
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.set_keep_alive_max_count(100000);
 }
 
 struct RequestLog {
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     long long paged_repos = -1;
     int latency_ms = 0;
     std::string request_log;
+    int user_forks = 7;
     try {
         int at = 1;
         for (; at + 1 < argc; at += 2) {
@@ -106,17 +108,24 @@ int main(int argc, char** argv) {
             else if (option == "--latency-ms") latency_ms = std::stoi(argv[at + 1]);
             else if (option == "--paged-repos") paged_repos = std::stoll(argv[at + 1]);
             else if (option == "--request-log") request_log = argv[at + 1];
+            else if (option == "--user-forks") user_forks = std::stoi(argv[at + 1]);
             else break;
         }
         if (at == argc - 1 && latency_ms >= 0) port = std::stoi(argv[at]);
     } catch (const std::exception&) {
     }
     if (port < 0 || port > 65535) {
-        std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--request-log FILE] <port>\n";
+        std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N] "
+                     "[--request-log FILE] <port>\n";
         return 2;
     }
-    CodeHost host(make_data_set());
+    CodeHost host(make_data_set(user_forks));
     httplib::Server server;
+    // As web servers do: answers leave at once instead of waiting for the client's delayed
+    // acknowledgement of the header lines (which cost a kept-alive connection some 40 ms an
+    // answer), and a connection serves any number of requests.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(100000);
     if (latency_ms > 0) install_latency(server, latency_ms);
     if (!request_log.empty()) {
         try {

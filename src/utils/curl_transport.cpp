@@ -1,5 +1,6 @@
 // Calls go through pointers from dlopen, so the compile-time type-check macros must stay off.
 #define CURL_DISABLE_TYPECHECK
+#include <sys/mman.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -157,6 +158,16 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A large answer is touched page by page as it arrives; asking for huge pages for its buffer saves
+// most of the page faults (a hint only: the system may decline).
+void large_pages_for(char* data, size_t size) {
+    static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (size < 4 * kHugePage) return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // An announced length makes room for the whole body and the reader's padding at once, so that the
 // body is neither copied while it grows nor after it has arrived. A length beyond reason is not
 // trusted with memory up front.
@@ -171,7 +182,10 @@ void reserve_for_length(std::string& body, std::string_view line) {
     while (pos < line.size() && line[pos] == ' ') ++pos;
     for (; pos < line.size() && line[pos] >= '0' && line[pos] <= '9' && length <= kMostReserved; ++pos)
         length = length * 10 + static_cast<unsigned>(line[pos] - '0');
-    if (length > 0 && length <= kMostReserved) body.reserve(length + kAnswerPadding);
+    if (length > 0 && length <= kMostReserved) {
+        body.reserve(length + kAnswerPadding);
+        large_pages_for(body.data(), body.capacity());
+    }
 }
 
 // Keeps the reason phrase of the latest status line: each redirect or interim answer starts anew.

@@ -294,21 +294,6 @@ void at_end(od::document& document) {
     if (document.current_location().get(location) != simdjson::OUT_OF_BOUNDS) throw NotJson();
 }
 
-// An item's text runs to the separator before the next item, the last one's to the closing "]".
-// `raw_data` of each item holds where the item starts.
-void set_item_texts(std::string_view body, std::vector<Field>& fields, size_t sizes) {
-    const std::string_view text = trim_right(body);
-    const size_t count = fields.size() / sizes;
-    for (size_t i = 0; i < count; ++i) {
-        const bool last = i + 1 == count;
-        const char* start = fields[i * sizes].raw_data;
-        const char* end = last ? text.data() + text.size() - 1 : fields[(i + 1) * sizes].raw_data;
-        std::string_view span = trim_right(std::string_view(start, static_cast<size_t>(end - start)));
-        if (!last) span = trim_right(span.substr(0, span.size() - 1));
-        fields[i * sizes].set_raw(span);
-    }
-}
-
 }  // namespace
 
 FieldPlan::FieldPlan(std::vector<std::string> paths) {
@@ -345,34 +330,44 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
     page.sizes_ = 1 + plan.slots();
     try {
         // On Demand reads what it is asked for and does not check every separator between values;
-        // a pass over the grammar (no document built) keeps malformed answers out.
-        if (!is_json_text(page.body_)) throw NotJson();
-        // One parser for every page of a run: its buffers are allocated once, at the size of the
-        // largest answer, instead of once per page. A page is read whole before the next one.
+        // a pass over the grammar (no document built) keeps malformed answers out. It also finds
+        // the items of a list, which are then parsed one at a time: the parser's buffers stay at
+        // the size of the largest item, not of the whole answer.
+        std::vector<std::string_view> items;
+        if (!is_json_text(page.body_, &items)) throw NotJson();
+        if (page.body_.starts_with("\xEF\xBB\xBF")) throw NotJson();  // no part of an answer
+        // One parser for every page of a run, so that its buffers are allocated once.
         static thread_local od::parser parser;
+        Walker walker(plan, page.fields_, page.body_);
+        const size_t first = page.body_.find_first_not_of(" \t\r\n");
+        if (page.body_[first] == '[') {
+            page.root.kind = Field::Kind::list;
+            page.root.empty = items.empty();
+            page.fields_.reserve(items.size() * page.sizes_);
+            const char* const room_end = page.body_.data() + page.body_.capacity();
+            for (const std::string_view item : items) {
+                const size_t base = page.fields_.size();
+                page.fields_.resize(base + page.sizes_);
+                if (item[0] == '{' || item[0] == '[') {
+                    od::document document;
+                    od::value value;
+                    if (parser.iterate(item.data(), item.size(), static_cast<size_t>(room_end - item.data()))
+                            .get(document) ||
+                        document.get_value().get(value))
+                        throw NotJson();
+                    walker.walk(value, -1, page.fields_[base], base, 1);
+                } else {
+                    Walker::scalar(item, page.fields_[base]);
+                }
+                page.fields_[base].set_raw(item);
+            }
+            return page;
+        }
         od::document document;
         if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
         od::json_type type;
         if (document.type().get(type)) throw NotJson();
-        Walker walker(plan, page.fields_, page.body_);
-        if (type == od::json_type::array) {
-            od::array list;
-            if (document.get_array().get(list)) throw NotJson();
-            page.root.kind = Field::Kind::list;
-            for (auto element : list) {
-                od::value item;
-                if (std::move(element).get(item)) throw NotJson();
-                const size_t base = page.fields_.size();
-                page.fields_.resize(base + page.sizes_);
-                const char* start = item.raw_json_token().data();
-                walker.walk(item, -1, page.fields_[base], base, 1);
-                page.fields_[base].raw_data = start;
-            }
-            page.root.empty = page.fields_.empty();
-            at_end(document);
-            set_item_texts(page.body_, page.fields_, page.sizes_);
-            return page;
-        } else if (type == od::json_type::object) {
+        if (type == od::json_type::object) {
             od::value value;
             if (document.get_value().get(value)) throw NotJson();
             walker.walk(value, -2, page.root, 0, 1);

@@ -20,7 +20,8 @@ constexpr std::array<bool, 256> kStringStop = [] {
 
 class Checker {
 public:
-    explicit Checker(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+    Checker(std::string_view text, std::vector<std::string_view>* items)
+        : at_(text.data()), end_(text.data() + text.size()), items_(items) {}
 
     bool text() {
         if (end_ - at_ >= 3 && at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
@@ -35,9 +36,12 @@ private:
     // costs heap, not stack.
     bool value() {
         std::vector<char> open;
+        const char* item_start = nullptr;
         for (;;) {
             skip_space();
             if (at_ == end_) return false;
+            const bool item = items_ != nullptr && open.size() == 1 && open[0] == '[';
+            if (item) item_start = at_;
             const char c = *at_;
             if (c == '[' || c == '{') {
                 ++at_;
@@ -55,6 +59,11 @@ private:
             // After a value: close containers or go on to the next item.
             for (;;) {
                 if (open.empty()) return true;
+                // Reached once after each item of a top-level list, right after its text.
+                if (item_start != nullptr && open.size() == 1) {
+                    items_->emplace_back(item_start, static_cast<size_t>(at_ - item_start));
+                    item_start = nullptr;
+                }
                 skip_space();
                 if (at_ == end_) return false;
                 const char kind = open.back();
@@ -179,8 +188,12 @@ private:
 
     const char* at_;
     const char* end_;
+    std::vector<std::string_view>* items_;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text) { return Checker(text).text(); }
+bool is_json_text(std::string_view text, std::vector<std::string_view>* items) {
+    if (items) items->clear();
+    return Checker(text, items).text();
+}

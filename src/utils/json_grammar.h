@@ -8,5 +8,8 @@
 // is read, where the reader itself skips what it is not asked for.
 
 #include <string_view>
+#include <vector>
 
-bool is_json_text(std::string_view text);
+// `items`, when given and the value is a list, receives the text of each of its items (white space
+// around them left out), in order.
+bool is_json_text(std::string_view text, std::vector<std::string_view>* items = nullptr);

@@ -96,6 +96,15 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
             EXPECT_EQ(Json::accept(c.body), false) << "Json reads it: " << c.body;
         }
     }
+    // The JSON library skips a byte order mark; it is no part of an answer.
+    for (const std::string body : {"\xEF\xBB\xBF[1]", "\xEF\xBB\xBF{}"}) {
+        try {
+            read_page(body, kAddress, kNoFields);
+            ADD_FAILURE() << "accepted: " << body;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), not_json);
+        }
+    }
 }
 
 // The grammar check that every answer passes says what the JSON library says.

@@ -3,6 +3,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -349,6 +350,12 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
                 const size_t base = page.fields_.size();
                 page.fields_.resize(base + page.sizes_);
                 if (item[0] == '{' || item[0] == '[') {
+                    // Room for items up to twice the largest so far: growing by each slightly
+                    // larger item would allocate anew every few items.
+                    if (parser.capacity() < item.size() &&
+                        parser.allocate(std::max({item.size(), 2 * parser.capacity(), size_t{1} << 16}),
+                                        parser.max_depth()) != simdjson::SUCCESS)
+                        throw std::bad_alloc();
                     od::document document;
                     od::value value;
                     if (parser.iterate(item.data(), item.size(), static_cast<size_t>(room_end - item.data()))

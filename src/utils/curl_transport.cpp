@@ -1,5 +1,6 @@
 // Calls go through pointers from dlopen, so the compile-time type-check macros must stay off.
 #define CURL_DISABLE_TYPECHECK
+#include <malloc.h>
 #include <sys/mman.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -334,6 +335,10 @@ public:
 
     void submit(size_t id, const HttpRequest& request) override {
         if (!multi_) {
+            // Answers are kept until the listing is written, page after page: the heap grows in
+            // large steps instead of being grown and trimmed again around every answer, which
+            // costs fresh page faults each time.
+            mallopt(M_TOP_PAD, 64 << 20);
             multi_.reset(curl().multi_init());
             if (!multi_) throw TransportError("libcurl cannot create a transfer");
         }

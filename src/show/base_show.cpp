@@ -14,13 +14,6 @@
 
 namespace {
 
-// A value quoted in a diagnostic, cut short: an answer may hold texts of any length.
-std::string described(std::string text) {
-    constexpr size_t kLongest = 80;
-    if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
-    return text;
-}
-
 
 size_t char_count(std::string_view text) {
     size_t count = 0;

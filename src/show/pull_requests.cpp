@@ -196,7 +196,8 @@ Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
 std::time_t PullRequests::_created_at_key(const std::string& created_at) {
     std::tm tm;
     if (!parse_date_time(without_last_chars(created_at, 6), tm))
-        throw std::runtime_error("created_at \"" + created_at + "\" does not match the form %Y-%m-%dT%H:%M:%S+hh:mm");
+        throw std::runtime_error("created_at \"" + described(created_at) +
+                                 "\" does not match the form %Y-%m-%dT%H:%M:%S+hh:mm");
     return std::mktime(&tm);
 }
 

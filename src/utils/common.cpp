@@ -160,6 +160,15 @@ void append_u_escape(std::string& out, unsigned code) {
 
 }  // namespace
 
+std::string described(std::string text) {
+    constexpr size_t kLongest = 80;
+    if (text.size() <= kLongest) return text;
+    size_t cut = kLongest - 3;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "...";
+}
+
 std::string visible_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());

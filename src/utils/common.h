@@ -25,6 +25,10 @@ std::string decode_auth(std::string_view auth);
 // "^?" for DEL), each C1 control as "\u0085"-style text; everything else unchanged.
 std::string visible_text(std::string_view text);
 
+// A value quoted in a diagnostic, cut to at most 80 bytes ("..." included) at a character's start:
+// an answer may hold texts of any length.
+std::string described(std::string text);
+
 // An answer shown with -show: JSON keeps its meaning, with control characters inside its strings
 // written as \u escapes; anything else gets the visible form.
 std::string shown_answer(std::string_view text);

@@ -1,11 +1,18 @@
 # The Debian package, built by `cpack -G DEB` (see scripts/package): everything under /usr.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/vantle)
+set(VANTLE_MAINTAINER "the vantle developers <vantle@kestrune.org>" CACHE STRING
+  "The Maintainer field of the Debian package and of its changelog: a name and an address")
+# vantle is its own upstream (a native package): its changelog is changelog.gz, compressed when
+# packed (packaging/pack_files.cmake).
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/share/doc/vantle/changelog @ONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/share/doc/vantle/changelog
+  DESTINATION share/doc/vantle)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantle)
 set(CPACK_PACKAGE_VERSION ${VANTLE_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vantle developers")
-set(CPACK_PACKAGE_CONTACT "the vantle developers")
+set(CPACK_PACKAGE_CONTACT "${VANTLE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTLE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line client for the gitee and gitcode code-hosting services")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "vantle lets developers of the Kestrune community list their projects, issues
 and pull requests and the repositories of the community organisations, fork
@@ -19,5 +26,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/compress_man_page.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/pack_files.cmake)
 include(CPack)

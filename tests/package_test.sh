@@ -45,6 +45,11 @@ for file in bin/vantle share/vantle/gitee-conf.yaml share/vantle/gitcode-conf.ya
   check "the package holds /usr/$file" yes "$found"
 done
 
+# Debian's own checks: no error, no warning, and none of the notes on hardening and stripping.
+check "lintian finds no error or warning" "" \
+  "$(lintian --fail-on none "$deb" 2>&1 | grep -E '^[EW]: |hardening-|unneeded-section' || true)"
+check "the program is stripped" "" "$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/vantle | file - | grep -v ', stripped' || true)"
+
 dpkg-deb -x "$deb" "$work/root"
 check "the man page is gzip-compressed" "" "$(gzip -dc "$work/root/usr/share/man/man1/vantle.1.gz" | groff -ww -man -z 2>&1)"
 mkdir -p "$work/home"

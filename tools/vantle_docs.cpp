@@ -403,11 +403,11 @@ vantle show issue \-state open \-p
 .EE
 .RE
 .PP
-The repositories of an organisation as indented JSON, two columns only:
+The repositories of an organisation as a table of two columns:
 .PP
 .RS
 .EX
-vantle show repo \-owner src\-kestrune \-j \-p \-c full_name,state
+vantle show repo \-owner src\-kestrune \-p \-c full_name,state
 .EE
 .RE
 .PP

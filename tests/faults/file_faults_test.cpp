@@ -53,8 +53,9 @@ unsigned mode_of(const fs::path& path) {
 
 // Hands the home folder and all in it to `uid`/`gid`, links included.
 void give_away(const fs::path& home, uid_t uid, gid_t gid) {
-    lchown(home.c_str(), uid, gid);
-    for (const auto& entry : fs::recursive_directory_iterator(home)) lchown(entry.path().c_str(), uid, gid);
+    ASSERT_EQ(lchown(home.c_str(), uid, gid), 0) << home;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
 }
 
 // How the program is started: as nobody when the tests run as root, else as the user itself,

@@ -173,7 +173,7 @@ TEST(HostileConfigFiles, EveryCommandWorksOrEndsAtOnceWithOneLine) {
                 expect_bounded(result);
                 struct stat after {};
                 lstat(path.c_str(), &after);
-                EXPECT_EQ(after.st_mode, before.st_mode) << "still the same kind of file";
+                EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "still the same kind of file";
                 if (*c.in_message != '\0') {
                     faults::expect_clean_failure(result, {"new-token", base64_encode("new-token")});
                     EXPECT_NE(result.err.find("vantle: error: cannot load " + path.string() + c.in_message),

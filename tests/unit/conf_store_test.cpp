@@ -145,7 +145,7 @@ TEST(ParseYaml, AtMost100000KeysAndValuesAndNotTooDeep) {
     const std::string deep = std::string(200, '[') + std::string(200, ']');
     EXPECT_TRUE(parse_yaml(deep).is_array());
     try {
-        parse_yaml("k: " + std::string(10000, '{'));
+        parse_yaml("k: " + std::string(10000, '[') + std::string(10000, ']'));
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).find("invalid YAML: maps and lists nested too deeply, at line 1, column "), 0u)

@@ -1,7 +1,7 @@
 #include "config/config.h"
 
+#include <algorithm>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
 
 #include "constants/config.h"
@@ -13,22 +13,37 @@ Config::Config(std::string token_, std::string api_type_, Context& ctx)
 
 namespace {
 
+// The longest token line taken from standard input, its line end not counted.
+constexpr size_t kLongestTokenLine = 64 * 1024;
+
 // "-token -" reads the token from the first line of standard input, which keeps it out of the
-// shell's history and the process list.
+// shell's history and the process list. The line is read with a bound: an endless stream without
+// a line end must not fill memory.
 std::string token_from_stdin() {
     std::string line;
-    std::getline(std::cin, line);
+    std::streambuf* in = std::cin.rdbuf();
+    for (int c = in->sbumpc(); c != std::char_traits<char>::eof() && c != '\n'; c = in->sbumpc()) {
+        // One more for a carriage return before the line feed.
+        if (line.size() > kLongestTokenLine) throw BaseCustomException("the token on standard input is longer than 64 KiB");
+        line += static_cast<char>(c);
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLongestTokenLine) throw BaseCustomException("the token on standard input is longer than 64 KiB");
     if (line.empty()) throw BaseCustomException("no token on standard input");
     return line;
+}
+
+// 32 characters, each 0-9 or a-f.
+bool gitee_token(const std::string& text) {
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
 
 void Config::run() {
-    static const std::regex kGiteeToken("^[0-9a-f]{32}$");
     const std::string text = token == "-" ? token_from_stdin() : token;
-    if (api_type == GITEE && !std::regex_match(text, kGiteeToken)) throw BaseCustomException("bad token format");
+    if (api_type == GITEE && !gitee_token(text)) throw BaseCustomException("bad token format");
     Json& conf = ctx_.user_conf.conf();
     if (!conf.is_object())
         throw std::runtime_error("cannot store the token: " + ctx_.user_conf.config_path().string() +

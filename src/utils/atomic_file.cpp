@@ -55,19 +55,53 @@ void restrict_mode(const std::filesystem::path& path, mode_t allowed) {
 
 namespace {
 
-// Where the text goes: through a symbolic link to the file it names (which may not exist yet), so
-// that a configuration kept elsewhere and linked into place stays linked.
-std::filesystem::path written_path(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target;
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+    throw std::runtime_error("cannot write " + path.string() + ": " + why + "; nothing was changed");
+}
+
+// The end of a chain of symbolic links: the first path that is no link, or holds nothing yet.
+std::filesystem::path end_of_links(const std::filesystem::path& link) {
+    std::filesystem::path at = link;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) refuse(link, "its symbolic link cannot be read: " + ec.message());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    refuse(link, std::strerror(ELOOP));
+}
+
+bool writable_folder(const std::filesystem::path& dir) {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
 
+std::filesystem::path write_target(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return path;  // created in place; a failure is reported then
+    if (!S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) refuse(path, "not a regular file");
+        return path;
+    }
+    const std::filesystem::path target = end_of_links(path);
+    const std::string named = "it is a symbolic link to " + target.lexically_normal().string();
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) refuse(path, named + ", which is not a regular file");
+        return target;
+    }
+    if (errno != ENOENT) refuse(path, named + ": " + std::strerror(errno));
+    if (!writable_folder(target.parent_path()))
+        refuse(path, named + ", in a folder that does not exist or cannot be written");
+    return target;
+}
+
 void write_file_atomically(const std::filesystem::path& link_or_path, const std::string& content, mode_t mode) {
-    const std::filesystem::path path = written_path(link_or_path);
+    const std::filesystem::path path = write_target(link_or_path);
     std::string tmp_name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp_name.data());
     if (fd < 0) fail("cannot write", path, errno);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "utils/json_text.h"
+#include "utils/yaml_reader.h"
 
 // One YAML configuration file held in memory as plain data (maps keep their file order).
 class ReadConfYaml {
@@ -34,8 +35,6 @@ private:
 
 // YAML text of plain data in block style, keys in stored order, text quoted only where needed.
 std::string yaml_text(const Json& value);
-// Parses one YAML document (YAML 1.1 plain scalars) into plain data; throws std::runtime_error.
-Json parse_yaml(const std::string& text);
 
 // The directory the service profiles are installed in: <executable dir>/../share/vantle.
 std::filesystem::path package_dir();

@@ -63,6 +63,47 @@ TEST(TokenFromStdin, FirstLineWithoutItsLineEnding) {
     }
 }
 
+// The line is read with a bound: a token line longer than 64 KiB is refused and nothing is
+// written, also from an endless stream without a line end, which must not fill memory.
+TEST(TokenFromStdin, ALineLongerThan64KiBIsRefused) {
+    const std::string longest(64 * 1024, 'a');
+    const std::string refused = "Abnormal exit, error: the token on standard input is longer than 64 KiB\n";
+    struct LongCase {
+        const char* name;
+        std::string input;  // "" reads /dev/zero
+        int status;
+        std::string stored;
+    };
+    const std::vector<LongCase> cases = {
+        {"64 KiB", longest + "\n", 0, longest},
+        {"64 KiB and a carriage return", longest + "\r\n", 0, longest},
+        {"one byte more", longest + "b\n", 1, ""},
+        {"one byte more and a carriage return", longest + "b\r\n", 1, ""},
+        {"1 MiB without a line end", std::string(1 << 20, 'c'), 1, ""},
+        {"an endless stream without a line end", "", 1, ""},
+    };
+    const std::string before = "token: keep\napi_type: gitcode\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.write_user_conf(before);
+        const fs::path input = box.home().parent_path() / "stdin";
+        std::ofstream(input, std::ios::binary) << c.input;
+        const std::string stdin_file = c.input.empty() ? "/dev/zero" : input.string();
+
+        const RunResult result = box.run_with_stdin_file({"config", "-token", "-", "-api-type", "gitcode"}, stdin_file);
+
+        // Generous guards: the faults grew without end until the run was killed.
+        EXPECT_LT(result.seconds, 45);
+        EXPECT_LT(result.peak_kb, 400 * 1024);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.status == 0 ? "" : refused);
+        const std::string after = c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: gitcode\n" : before;
+        EXPECT_TRUE(box.read_user_conf() == after) << "the file holds " << box.read_user_conf().size() << " bytes";
+    }
+}
+
 TEST(TokenFromStdin, AnyOtherTokenIsTakenAsTyped) {
     Sandbox box;
     const RunResult result = box.run({"config", "-token", "a-", "-api-type", "gitcode"}, {"from stdin\n", {}});

@@ -7,6 +7,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -156,13 +159,6 @@ TEST(FileFaults, EachFaultEndsWithOneLineAndTheConfigurationAsItWas) {
              return fs::path();
          },
          kConfig, {}, "it is a directory"},
-        {"conf.yaml a link to nothing",
-         [](const fs::path& home) {
-             fs::create_directories(home / ".vantle");
-             fs::create_symlink(home / "dotfiles" / "vantle.yaml", home / ".vantle" / "conf.yaml");
-             return fs::path();
-         },
-         kConfig, {}, "symbolic link"},
         {"disk full (file-size limit)",
          [](const fs::path& home) { return existing_conf(home, fs::perms(0700), fs::perms(0600)); }, kConfig,
          {"--fsize=16"}, "File too large"},
@@ -205,6 +201,109 @@ TEST(FileFaults, EachFaultEndsWithOneLineAndTheConfigurationAsItWas) {
         std::set<fs::path> entries_after;
         for (const auto& entry : fs::recursive_directory_iterator(box.home())) entries_after.insert(entry.path());
         EXPECT_EQ(entries_after, entries_before) << "nothing is created or left behind";
+    }
+}
+
+// A configuration kept elsewhere and linked into place stays linked: config writes the file the
+// link names, but only a regular file, or nothing yet in a folder the user can write. Anything
+// else is refused with one line, the link and what it names left as they were (a link to a
+// device must never turn the device into a file holding the token).
+struct LinkCase {
+    const char* name;
+    std::string link_to;  // what <home>/.vantle/conf.yaml holds; {home} stands for the home folder
+    // Lays out what the link names, inside <home>.
+    std::function<void(const fs::path& home)> setup;
+    std::string in_message;  // "" when config writes through the link; {home} as above
+    std::string written;     // what the named file holds afterwards, when it is written
+};
+
+std::string with_home(std::string text, const fs::path& home) {
+    for (size_t at; (at = text.find("{home}")) != std::string::npos;) text.replace(at, 6, home.string());
+    return text;
+}
+
+// What stands at each path under <home>: its kind and rights, where a link points, a file's text.
+std::map<fs::path, std::string> tree(const fs::path& home) {
+    std::map<fs::path, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        std::string seen = std::to_string(st.st_mode) + " " + std::to_string(st.st_rdev);
+        if (S_ISLNK(st.st_mode)) seen += " -> " + fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode)) seen += " " + read_text(entry.path());
+        entries[entry.path()] = seen;
+    }
+    return entries;
+}
+
+TEST(FileFaults, ConfigWritesThroughALinkOnlyToARegularFile) {
+    const Runner runner;
+    if (!runner.unusable().empty()) GTEST_SKIP() << runner.unusable();
+    const std::string written = "token: " + base64_encode("new-token") + "\napi_type: gitcode\n";
+    const auto dotfiles = [](const fs::path& home) { fs::create_directories(home / "dotfiles"); };
+    const auto old_file = [](const fs::path& home) {
+        fs::create_directories(home / "dotfiles");
+        write_text(home / "dotfiles" / "vantle.yaml", kOld, fs::perms(0644));
+    };
+    const std::string no_folder =
+        "vantle: error: cannot write {home}/.vantle/conf.yaml: it is a symbolic link to {home}/dotfiles/vantle.yaml, "
+        "in a folder that does not exist or cannot be written; nothing was changed";
+    const std::vector<LinkCase> cases = {
+        {"to a regular file elsewhere", "../dotfiles/vantle.yaml", old_file, "", written + "kept: 1\n"},
+        {"through a chain of links", "../dotfiles/link", [&](const fs::path& home) {
+             old_file(home);
+             fs::create_symlink("vantle.yaml", home / "dotfiles" / "link");
+         }, "", written + "kept: 1\n"},
+        {"to nothing yet, in a folder the user can write", "{home}/dotfiles/vantle.yaml", dotfiles, "", written},
+        {"to nothing, in a folder that does not exist", "{home}/dotfiles/vantle.yaml", [](const fs::path&) {},
+         no_folder, ""},
+        {"to nothing, in a folder the user cannot write", "{home}/dotfiles/vantle.yaml", [&](const fs::path& home) {
+             dotfiles(home);
+             fs::permissions(home / "dotfiles", fs::perms(0555));
+         }, no_folder, ""},
+        {"to /dev/null", "/dev/null", [](const fs::path&) {},
+         "vantle: error: cannot load {home}/.vantle/conf.yaml: not a regular file", ""},
+        {"to a device in a folder the user can write", "../dotfiles/null", [&](const fs::path& home) {
+             dotfiles(home);
+             // Only root may make a device; a FIFO stands in for it otherwise.
+             const fs::path node = home / "dotfiles" / "null";
+             if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) mkfifo(node.c_str(), 0600);
+         }, "vantle: error: cannot load {home}/.vantle/conf.yaml: not a regular file", ""},
+        {"to a FIFO", "../dotfiles/fifo", [&](const fs::path& home) {
+             dotfiles(home);
+             mkfifo((home / "dotfiles" / "fifo").c_str(), 0600);
+         }, "vantle: error: cannot load {home}/.vantle/conf.yaml: not a regular file", ""},
+        {"to a folder", "../dotfiles", dotfiles,
+         "vantle: error: cannot load {home}/.vantle/conf.yaml: it is a directory, not a file", ""},
+        {"to itself", "conf.yaml", [](const fs::path&) {},
+         "vantle: error: cannot load {home}/.vantle/conf.yaml: Too many levels of symbolic links", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const fs::path link = box.home() / ".vantle" / "conf.yaml";
+        fs::create_directories(link.parent_path());
+        fs::permissions(link.parent_path(), fs::perms(0700));
+        c.setup(box.home());
+        fs::create_symlink(with_home(c.link_to, box.home()), link);
+        runner.hand_over(box);
+        const auto before = tree(box.home());
+
+        const RunResult result = runner.run(box, kConfig);
+
+        EXPECT_EQ(fs::read_symlink(link), with_home(c.link_to, box.home())) << "the link stays";
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        if (c.in_message.empty()) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out + result.err, "");
+            const fs::path named = box.home() / "dotfiles" / "vantle.yaml";
+            EXPECT_EQ(read_text(named), c.written);
+            EXPECT_EQ(mode_of(named), 0600u);
+            continue;
+        }
+        faults::expect_clean_failure(result, {"new-token", base64_encode("new-token")});
+        EXPECT_EQ(result.err, with_home(c.in_message, box.home()) + "\n");
+        EXPECT_EQ(tree(box.home()), before) << "nothing changed";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +169,8 @@ bool first_line_done(std::string& out) {
 // its first line has arrived.
 RunResult collect(Child child, bool early_close) {
     RunResult result;
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kRunLimit;
     bool killed = false;
     while (child.out >= 0 || child.err >= 0) {
         if (!killed && std::chrono::steady_clock::now() > deadline) {
@@ -184,10 +186,46 @@ RunResult collect(Child child, bool early_close) {
     close_fd(child.out);
     close_fd(child.err);
     int wait_status = 0;
-    while (waitpid(child.pid, &wait_status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child.pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
     }
     result.status = exit_status(wait_status);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peak_kb = usage.ru_maxrss;
     return result;
+}
+
+// The reading end of a pipe that holds `text`. The text fits the pipe's buffer (64 KiB), so it is
+// written in full before the program starts.
+int filled_pipe(const std::string& text) {
+    Pipe in;
+    const bool written = ::write(in.write, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close_fd(in.write);
+    if (!written) {
+        close_fd(in.read);
+        throw std::runtime_error("cannot fill the standard input of a run");
+    }
+    return in.read;
+}
+
+int open_input(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+    return fd;
+}
+
+// Runs the program with standard input from `in_fd`, which is closed here.
+RunResult run_with_input(const fs::path& binary, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, const fs::path& cwd, int in_fd) {
+    Child child;
+    try {
+        child = spawn(binary, args, env, cwd, false, in_fd);
+    } catch (...) {
+        close_fd(in_fd);
+        throw;
+    }
+    close_fd(in_fd);
+    return collect(child, false);
 }
 
 std::vector<std::string> child_env(const fs::path& home) {
@@ -263,26 +301,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args) const {
 }
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const RunInput& input) const {
-    // The text fits the pipe's buffer (64 KiB), so it is written in full before the program starts.
-    Pipe in;
-    const bool written = ::write(in.write, input.stdin_text.data(), input.stdin_text.size()) ==
-                         static_cast<ssize_t>(input.stdin_text.size());
-    close_fd(in.write);
-    if (!written) {
-        close_fd(in.read);
-        throw std::runtime_error("cannot fill the standard input of a run");
-    }
     std::vector<std::string> env = child_env(home());
     env.insert(env.end(), input.env.begin(), input.env.end());
-    Child child;
-    try {
-        child = spawn(prefix() / "bin" / "vantle", args, env, home(), false, in.read);
-    } catch (...) {
-        close_fd(in.read);
-        throw;
-    }
-    close_fd(in.read);
-    return collect(child, false);
+    return run_with_input(prefix() / "bin" / "vantle", args, env, home(), filled_pipe(input.stdin_text));
+}
+
+RunResult Sandbox::run_with_stdin_file(const std::vector<std::string>& args, const std::string& stdin_file) const {
+    return run_with_input(prefix() / "bin" / "vantle", args, child_env(home()), home(), open_input(stdin_file));
 }
 
 RunResult Sandbox::run_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const {

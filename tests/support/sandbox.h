@@ -13,6 +13,8 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    double seconds = 0;  // wall time of the run
+    long peak_kb = 0;    // the largest resident size of the program, in KiB
 };
 
 // What a run gets beyond the arguments: text on standard input and further environment entries.
@@ -46,6 +48,8 @@ public:
     RunResult run(const std::vector<std::string>& args) const;
     // As run, with standard input from a pipe holding `input.stdin_text` and the extra entries of `input.env`.
     RunResult run(const std::vector<std::string>& args, const RunInput& input) const;
+    // As run, with standard input read from `stdin_file` (a file of any size, or a device).
+    RunResult run_with_stdin_file(const std::vector<std::string>& args, const std::string& stdin_file) const;
     // As run, with the program started through `wrapper` (a tool that drops privileges or lowers a
     // limit, say): wrapper[0], an absolute path, gets the rest of `wrapper`, the program and `args`.
     RunResult run_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const;

@@ -48,9 +48,19 @@ TEST(ParseYaml, ResolvesPlainScalarsTheYaml11Way) {
         {"0o10", "0o10"}, {"1e3", "1e3"}, {"1.5", 1.5}, {"1.0e+3", 1000.0}, {".5", 0.5}, {"1:30.5", 90.5},
         {"2024-05-01", "2024-05-01"}, {"abc", "abc"}, {"'yes'", "yes"}, {"\"010\"", "010"},
         {"!!str 123", "123"}, {"!!int \"7\"", 7}, {"!!float 1", 1.0},
+        // The edges of each form.
+        {"1:60", "1:60"}, {"1:5:9", 3909}, {"1:123", "1:123"}, {"-1:30", -90}, {"0:30", "0:30"}, {"0b", "0b"},
+        {"0x", "0x"}, {"0x_", 0}, {"0b1_0", 2}, {"0_7", 7}, {"08", "08"}, {"1_", 1}, {"_1", "_1"}, {"+.5", "+.5"},
+        {"-.5", "-.5"}, {"1.5e3", "1.5e3"}, {"1.5e+3", 1500.0}, {"1.", 1.0}, {"1_0.5_0", 10.5}, {".5e-1", 0.05},
+        {".e+1", ".e+1"}, {"1e+3", "1e+3"}, {"1:30.", 90.0}, {"1:30.5e+1", "1:30.5e+1"}, {"+.inf", INFINITY},
+        {"-.Inf", -INFINITY}, {"+.nan", "+.nan"}, {".NAN", "NaN"}, {"yEs", "yEs"}, {"1.2.3", "1.2.3"},
     };
     for (const auto& [text, expected] : cases) {
         const Json value = parse_yaml("key: " + text + "\n").at("key");
+        if (expected == "NaN") {
+            EXPECT_TRUE(value.is_number_float() && std::isnan(value.get<double>())) << text;
+            continue;
+        }
         EXPECT_EQ(value, expected) << text;
         EXPECT_EQ(value.type(), expected.type()) << text;
     }
@@ -78,6 +88,69 @@ TEST(ParseYaml, RefusesWhatIsNotPlainData) {
     for (const char* text : {"k: !!python/object:os.system x", "k: !custom 1", "!!set {a, b}", "k: [unclosed",
                              "a: 1\n---\nb: 2\n", "k: \xff\n"})
         EXPECT_THROW(parse_yaml(text), std::runtime_error) << text;
+}
+
+// Anchors and aliases are refused before anything is built: aliases of aliases expand to gigabytes.
+TEST(ParseYaml, RefusesAnchorsAndAliases) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a: &x 1\nb: *x\n", "an anchor (&) stands at line 1, column 4"},
+        {"a: 1\nb: &x\n  c: 1\n", "an anchor (&) stands at line 2"},
+        {"- &x [1, 2]\n- *x\n", "an anchor (&) stands at line 1, column 3"},
+        {"? &k key\n: 1\n", "an anchor (&) stands at line 1"},
+        {"a: &x\n", "an anchor (&) stands at line 1"},
+        {"a: [&x 1, 2]\n", "an anchor (&) stands at line 1"},
+    };
+    for (const auto& [text, where] : cases) {
+        try {
+            parse_yaml(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).find("YAML anchors and aliases are not allowed; " + where), 0u)
+                << e.what();
+        }
+    }
+    EXPECT_THROW(parse_yaml("a: *nowhere\n"), std::runtime_error);
+}
+
+// Texts of any length are read and written in one pass: no recursion that grows with the text.
+TEST(ParseYaml, ScalarsOfAnyLength) {
+    const std::string digits(1 << 20, '7');
+    EXPECT_TRUE(parse_yaml("k: " + digits + "\n").at("k").is_number_float());
+    EXPECT_TRUE(parse_yaml("k: 0." + digits + "\n").at("k").is_number_float());
+    EXPECT_EQ(parse_yaml("k: " + digits + "x\n").at("k"), digits + "x");
+    for (const std::string& text : {digits, "0" + digits, "1." + digits, digits + ":59", "1" + std::string(1 << 20, '_')}) {
+        const std::string written = yaml_text(Json::object({{"k", text}}));
+        EXPECT_EQ(written, "k: '" + text + "'\n") << text.substr(0, 20);
+        EXPECT_EQ(parse_yaml(written).at("k"), text) << text.substr(0, 20);
+    }
+}
+
+// A long map loads in time that grows with its length, a key that repeats keeping its first place
+// and its last value.
+TEST(ParseYaml, LongMapsAndRepeatedKeys) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+    const Json map = parse_yaml(text + "k0: last\n");
+    ASSERT_EQ(map.size(), 40000u);
+    EXPECT_EQ(map.begin().key(), "k0");
+    EXPECT_EQ(map.at("k0"), "last");
+    EXPECT_EQ(map.at("k39999"), 39999);
+}
+
+TEST(ParseYaml, AtMost100000KeysAndValuesAndNotTooDeep) {
+    std::string items = "[1";
+    for (int i = 1; i < 99999; ++i) items += ", 1";
+    EXPECT_EQ(parse_yaml(items + "]").size(), 99999u) << "the list and its items: 100,000 values";
+    EXPECT_THROW(parse_yaml(items + ", 1]"), std::runtime_error) << "one more";
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    EXPECT_TRUE(parse_yaml(deep).is_array());
+    try {
+        parse_yaml("k: " + std::string(10000, '[') + std::string(10000, ']'));
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find("invalid YAML: maps and lists nested too deeply, at line 1, column "), 0u)
+            << e.what();
+    }
 }
 
 TEST(ParseYaml, EmptyDocumentsAreEmptyMaps) {
@@ -120,6 +193,28 @@ TEST(ReadConfYamlLoad, AbsentFileIsAnEmptyMapAndBadFilesFail) {
     EXPECT_THROW(ReadConfYaml(dir.path / "bad.yaml"), std::runtime_error);
     fs::create_directory(dir.path / "dir.yaml");
     EXPECT_THROW(ReadConfYaml(dir.path / "dir.yaml"), std::runtime_error) << "a folder is no empty file";
+    fs::create_symlink(dir.path / "nowhere" / "conf.yaml", dir.path / "dangling.yaml");
+    EXPECT_EQ(ReadConfYaml(dir.path / "dangling.yaml").conf(), Json::object()) << "a link to nothing names no file yet";
+}
+
+TEST(ReadConfYamlLoad, OnlyARegularFileOfAtMost1MiB) {
+    TempDir dir;
+    mkfifo((dir.path / "fifo.yaml").c_str(), 0600);
+    fs::create_symlink("/dev/zero", dir.path / "zero.yaml");
+    std::ofstream(dir.path / "big.yaml") << "k: 1\n" << std::string((1 << 20) - 4, '#');
+    std::ofstream(dir.path / "largest.yaml") << "k: 1\n#" << std::string((1 << 20) - 7, 'x') << "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"fifo.yaml", "not a regular file"}, {"zero.yaml", "not a regular file"}, {"big.yaml", "larger than 1 MiB"},
+    };
+    for (const auto& [name, reason] : cases) {
+        try {
+            ReadConfYaml store(dir.path / name);
+            ADD_FAILURE() << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "cannot load " + (dir.path / name).string() + ": " + reason);
+        }
+    }
+    EXPECT_EQ(ReadConfYaml(dir.path / "largest.yaml").conf(), Json::object({{"k", 1}}));
 }
 
 TEST(YamlWriter, TextsReadBackUnchanged) {
@@ -191,7 +286,7 @@ TEST(WriteYaml, KeepsKeyOrderAndOwnerOnlyModes) {
 }
 
 // A configuration kept elsewhere and linked into place stays linked; the file it names is replaced,
-// with owner-only rights. (A link to nothing is refused when the file is loaded.)
+// with owner-only rights.
 TEST(WriteYaml, WritesThroughASymbolicLink) {
     TempDir dir;
     const fs::path target = dir.path / "dotfiles" / "vantle.yaml";
@@ -208,6 +303,33 @@ TEST(WriteYaml, WritesThroughASymbolicLink) {
     EXPECT_EQ(read(target), "token: new\nkept: true\n");
     EXPECT_EQ(mode_of(target), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1) << "no litter";
+}
+
+// What is no regular file is never replaced, neither at the path nor at the end of a link.
+TEST(WriteYaml, RefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    const fs::path fifo = dir.path / "fifo";
+    mkfifo(fifo.c_str(), 0600);
+    fs::create_symlink("fifo", dir.path / "link.yaml");
+    fs::create_symlink(dir.path / "missing" / "conf.yaml", dir.path / "dangling.yaml");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {fifo, "not a regular file"},
+        {dir.path / "link.yaml", "it is a symbolic link to " + fifo.string() + ", which is not a regular file"},
+        {dir.path / "dangling.yaml", "it is a symbolic link to " + (dir.path / "missing" / "conf.yaml").string() +
+                                         ", in a folder that does not exist or cannot be written"},
+    };
+    for (const auto& [path, reason] : cases) {
+        const ReadConfYaml store(path, Json::object({{"token", "x"}}));
+        try {
+            store.write_yaml();
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "cannot write " + path.string() + ": " + reason + "; nothing was changed");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(fs::read_symlink(dir.path / "link.yaml"), "fifo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3) << "no litter";
 }
 
 TEST(WriteYaml, FailedWriteLeavesTheOldFileAndNoLitter) {

@@ -172,17 +172,16 @@ TEST_F(HardeningFiles, SavingNarrowsAFolderMadeEarlierWithWiderRights) {
     EXPECT_EQ(mode_of(dir / "conf.yaml"), 0600u);
 }
 
-TEST_F(HardeningFiles, ALinkToNothingIsNoAbsentFile) {
-    // It used to read as an absent file, and saving then replaced the user's link by a file.
+// A link to nothing names a file not made yet: it loads as an absent file, and saving creates the
+// file it names instead of replacing the user's link by a file.
+TEST_F(HardeningFiles, ALinkToNothingNamesTheFileToCreate) {
     fs::create_symlink(root / "elsewhere.yaml", root / "conf.yaml");
-    try {
-        ReadConfYaml store(root / "conf.yaml");
-        ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot load " + (root / "conf.yaml").string() +
-                                             ": it is a symbolic link to a file that does not exist");
-    }
+    ReadConfYaml store(root / "conf.yaml");
+    EXPECT_EQ(store.conf(), Json::object());
+    store.conf()["token"] = "t";
+    store.write_yaml();
     EXPECT_TRUE(fs::is_symlink(root / "conf.yaml"));
+    EXPECT_EQ(ReadConfYaml(root / "elsewhere.yaml").conf(), Json::object({{"token", "t"}}));
 }
 
 }  // namespace

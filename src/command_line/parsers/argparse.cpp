@@ -1,7 +1,7 @@
 #include "command_line/parsers/argparse.h"
 
 #include <algorithm>
-#include <regex>
+#include <string_view>
 
 #include "utils/common.h"
 
@@ -21,9 +21,18 @@ std::string quoted_list(const std::vector<std::string>& items) {
     return join(quoted, ", ");
 }
 
+bool all_digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "-" then digits, or digits, a dot and at least one digit. Checked in one pass: a word may be
+// 100,000 characters long.
 bool is_negative_number(const std::string& word) {
-    static const std::regex kNumber("^-\\d+$|^-\\d*\\.\\d+$");
-    return std::regex_match(word, kNumber);
+    if (word.size() < 2 || word[0] != '-') return false;
+    const std::string_view number = std::string_view(word).substr(1);
+    const size_t dot = number.find('.');
+    if (dot == std::string_view::npos) return all_digits(number);
+    return dot + 1 < number.size() && all_digits(number.substr(0, dot)) && all_digits(number.substr(dot + 1));
 }
 
 std::string help_line(const std::string& invocation, const std::string& help, size_t indent) {

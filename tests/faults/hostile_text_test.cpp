@@ -177,7 +177,7 @@ TEST(HostileTextE2E, HalfSurrogatesAndHugeNumbersBreakNoListing) {
          0},
         {"the current user's record holds them where no listing reads",
          "gitcode",
-         {{"GET", "/user", user}, {"GET", "/user/repos", "[" + repo("ann/a\\ud800b", more) + "]"}},
+         {{"GET", "/user", user}, {"GET", "/user/repos", "[" + repo("ann/a\\ud800b", more + R"(, "human_name": "\ud800")") + "]"}},
          {"show", "proj", "-create", "-c", "full_name"},
          gets({paged("/user/repos", 1, "&sort=full_name"), "/user" + kQuery}),
          "ann/a\ufffdb\n",

@@ -118,15 +118,16 @@ bool needs_visible_form(std::string_view text) {
 
 std::string shown_answer(std::string_view text) {
     // Inside strings every piece that is not plain becomes a \u escape, which JSON reads as the
-    // same character; outside them only JSON's blanks may stand, and anything else spoils the
-    // check below. A byte that starts no UTF-8 character cannot be escaped in JSON: "\x9b" does
+    // same character; outside them only JSON's blanks may stand (a carriage return only before a
+    // line feed), and anything else spoils the check below. A byte that starts no UTF-8 character cannot be escaped in JSON: "\x9b" does
     // that too.
     std::string escaped;
     escaped.reserve(text.size());
     bool in_string = false;
     for (size_t pos = 0; pos < text.size();) {
         const char ch = text[pos];
-        if (is_plain_ascii(ch) || (!in_string && (ch == '\n' || ch == '\t'))) {
+        const bool line_end = ch == '\r' && text.substr(pos, 2) == "\r\n";  // overwrites nothing
+        if (is_plain_ascii(ch) || (!in_string && (ch == '\n' || ch == '\t' || line_end))) {
             escaped += ch;
             ++pos;
             if (ch == '"') {

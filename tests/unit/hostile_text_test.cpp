@@ -231,7 +231,8 @@ TEST(HostileText, ShownAnswers) {
          "{\"name\": \"kestrune/\\u202egnp.exe\", \"t\": \"al\\u200bpha\u200d\"}"},
         {"plain \u202etext\ufeff\n", "plain \\u202etext\\ufeff\n"},
         {"\ufeff{\"a\": 1}", "\\ufeff{\"a\": 1}"},  // a byte order mark is no blank: not JSON
-        {"{\"a\":\r\n1}", "{\"a\":^M\n1}"},
+        {"{\"a\":\r\n1}\r\n", "{\"a\":\r\n1}\r\n"},  // JSON's line ends, carriage return included
+        {"{\"a\": \"x\",\r\"b\": 1}", "{\"a\": \"x\",^M\"b\": 1}"},  // a carriage return alone overwrites
         // JSON whose escapes or numbers the JSON library would refuse is JSON all the same.
         {R"({"t": "a\ud800b", "n": 1e400})", R"({"t": "a\ud800b", "n": 1e400})"},
         {"text \xe2\x80", "text \\xe2\\x80"},

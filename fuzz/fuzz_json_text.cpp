@@ -1,6 +1,8 @@
 // The JSON text writer: any parsed JSON value, written in the compact and in the indented form,
 // is ASCII and parses back equal. Any UTF-8 text as a JSON string does the same. The grammar check
-// that answers pass agrees with the JSON library on every UTF-8 text without a NUL byte.
+// that answers pass agrees with the JSON library on every UTF-8 text without a NUL byte, once the
+// text is rid of what the library refuses beyond the grammar (half surrogate pairs, numbers
+// beyond a double).
 
 #include <cstdint>
 #include <string>
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_written(Json::object({{text, text}}));
         // The library takes a NUL byte for the end of the text; the grammar allows none outside strings.
         if (text.find('\0') == std::string::npos)
-            fuzz::check(is_json_text(text) == Json::accept(text), "the grammar check and the JSON library disagree");
+            fuzz::check(is_json_text(text) == Json::accept(fuzz::tamed(text, true)),
+                        "the grammar check and the JSON library disagree");
         else
             fuzz::check(!is_json_text(text) || Json::accept(text), "a text with a NUL byte passed the grammar check");
     }

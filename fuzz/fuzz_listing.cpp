@@ -2,7 +2,8 @@
 // mode and its filters; the rest is the body the service sends for the first page of every listing
 // request (later pages are empty). Nothing may crash; a failure is the program's own error or a
 // diagnostic; what is printed from UTF-8 answers is UTF-8; and `show repo -j` prints exactly the
-// items received. The answer reaches the listing through the request layer, so whatever code reads
+// items received (half surrogate pairs as received; the JSON library reads neither them nor numbers
+// beyond a double, so answers holding such a number are only checked to give JSON text). The answer reaches the listing through the request layer, so whatever code reads
 // answers there is the code fuzzed here.
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "show/repos.h"
 #include "utils/common.h"
 #include "utils/exception.h"
+#include "utils/json_grammar.h"
 
 namespace {
 
@@ -84,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string out = captured->text();
     if (is_valid_utf8(body)) fuzz::check(is_valid_utf8(out), "the listing of a UTF-8 answer is not UTF-8");
     if ((choice & 3) == 0 && json) {
-        const Json items = Json::parse(body);  // the listing succeeded, so the body is JSON
+        // The listing succeeded, so the body is JSON text.
+        fuzz::check(is_json_text(out), "the JSON listing is not JSON text");
+        const Json items = Json::parse(fuzz::tamed(body, false), nullptr, false);
+        if (items.is_discarded()) return 0;  // a number beyond a double
         Json printed;
         try {
-            printed = Json::parse(out);
+            printed = Json::parse(fuzz::tamed(out, false));
         } catch (const Json::exception& e) {
             fuzz::fail(std::string("the JSON listing does not parse: ") + e.what());
         }

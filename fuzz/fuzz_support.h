@@ -69,6 +69,62 @@ inline bool same(const Json& a, const Json& b) {
     return a == b;
 }
 
+namespace detail {
+
+inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The value of the \u escape at `pos` (its backslash), or -1 when there is none.
+inline long escape_at(std::string_view text, size_t pos) {
+    if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return -1;
+    for (size_t k = 2; k < 6; ++k)
+        if (!is_hex(text[pos + k])) return -1;
+    return std::stol(std::string(text.substr(pos + 2, 4)), nullptr, 16);
+}
+
+}  // namespace detail
+
+// The text with every \u escape of half a surrogate pair that lacks its other half replaced by
+// \ufffd, and, with `small_numbers`, every run of digits outside strings replaced by "1" (or "0",
+// or "00" for a run of several that starts with 0): JSON text exactly when the text is, but without
+// the two things the JSON library refuses beyond the grammar.
+inline std::string tamed(std::string_view text, bool small_numbers) {
+    std::string out;
+    bool in_string = false;
+    for (size_t pos = 0; pos < text.size();) {
+        const char c = text[pos];
+        if (in_string && c == '\\') {
+            const long unit = detail::escape_at(text, pos);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const long low = detail::escape_at(text, pos + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out.append(text.substr(pos, 12));
+                    pos += 12;
+                    continue;
+                }
+            }
+            if (unit >= 0xD800 && unit <= 0xDFFF) {
+                out += "\\ufffd";
+                pos += 6;
+                continue;
+            }
+            out.append(text.substr(pos, std::min<size_t>(2, text.size() - pos)));
+            pos += 2;
+            continue;
+        }
+        if (c == '"') in_string = !in_string;
+        if (!in_string && small_numbers && c >= '0' && c <= '9') {
+            size_t end = pos;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            out += c != '0' ? "1" : end - pos == 1 ? "0" : "00";
+            pos = end;
+            continue;
+        }
+        out += c;
+        ++pos;
+    }
+    return out;
+}
+
 inline Json profile(long long per_page = 3) {
     return Json{
         {"version", "0.0.0-fuzz"},

@@ -74,8 +74,9 @@ public:
     void row(const char* colour) { colours_.push_back(colour); }
     void cell(Cell cell) { cells_.push_back(cell); }
     void cell(const char* text) { cells_.push_back(Cell(text)); }
-    // A field from the service: text (in its visible form) or null; anything else is a diagnostic.
-    void cell(const Field& field);
+    // A field from the service: text (in its visible form) or null; anything else is a diagnostic,
+    // which names the field's `key` when one is given.
+    void cell(const Field& field, std::string_view key = {});
     // A text made by the listing, shown in its visible form.
     void cell(std::string text);
 
@@ -91,7 +92,7 @@ private:
     std::vector<const char*> colours_;
     std::vector<Cell> cells_;
     std::deque<std::string> texts_;
-    std::string fault_;  // the first cell that was neither text nor null, as JSON text
+    std::string fault_;  // the diagnostic of the first cell that was neither text nor null
 };
 
 // Common base of the listing commands: settings, the current user, data requests, output modes.
@@ -115,14 +116,15 @@ public:
     // "[<state>]", with "None" for a null state.
     static std::string _state_cell(const Items::Item& item, size_t slot);
     // The user's login from the current-user record.
-    static std::string _login_of(const Json& user);
+    static std::string _login_of(const Page& user);
     // A yes/no field: true or false, null as false, and gitcode's integer flags (0 or 1) alike.
     static bool _flag_field(const Items::Item& item, size_t slot);
 
 protected:
     std::string _decode_auth() const;
     Json _requests_data(const std::string& address) const;
-    Json _get_user_info() const;
+    // The current-user record, as the one item of a page.
+    Page _get_user_info() const;
 
     // "?access_token=<token>&page=<page>&per_page=<per_page>" and the listing's own `tail`.
     std::string _page_address(const std::string& key, const std::vector<std::string>& values, long long page,
@@ -165,10 +167,15 @@ protected:
                      const FieldPlan& plan) const;
 
     void _pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const;
-    // Writes the title line and the data lines; `widths` are the column widths, `cell_widths` the
-    // display width of each cell, row by row.
+    // The cells of a table as shown, row by row: the display width of each, and for each cell cut
+    // short its index and the bytes kept before the cut mark, in order.
+    struct ShownCells {
+        std::vector<unsigned> widths;
+        std::vector<std::pair<size_t, size_t>> cuts;
+    };
+    // Writes the title line and the data lines; `widths` are the column widths.
     void _pretty_print_data(const DisplayRows& rows, const std::vector<std::string>& titles,
-                            const std::vector<long long>& widths, const std::vector<unsigned>& cell_widths) const;
+                            const std::vector<long long>& widths, const ShownCells& cells) const;
     void _simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const;
     void _json_print(const Items& items) const;
     void _json_print(const Json& value) const;

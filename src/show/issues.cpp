@@ -29,7 +29,7 @@ const char* state_colour(const Field& state) {
 
 // gitee sends the number as text, gitcode as an integer: both are shown as text.
 void number_cell(const Field& number, DisplayRows& rows) {
-    if (!is_integer(number)) return rows.cell(number);
+    if (!is_integer(number)) return rows.cell(number, "number");
     std::string text;
     append_number(text, number.raw());
     rows.cell(std::move(text));
@@ -73,7 +73,7 @@ Issues::Issues(const Json& kwargs, Context& ctx)
 void Issues::run() { _show_issues(_get_issues()); }
 
 Items Issues::_get_issues() const {
-    const Json user = _get_user_info();
+    const Page user = _get_user_info();
     const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
     const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
     std::vector<PageLoop> passes;
@@ -128,8 +128,8 @@ void Issues::_show_issues(const Items& issues) const {
         rows.row(state_colour(state));
         rows.cell(std::move(state_text));
         number_cell(number, rows);
-        rows.cell(title);
-        rows.cell(login);
-        rows.cell(html_url);
+        rows.cell(title, "title");
+        rows.cell(login, "login");
+        rows.cell(html_url, "html_url");
     });
 }

@@ -14,9 +14,9 @@ const FieldPlan kPlan({"public", "human_name", "full_name", "html_url", "homepag
 void url_cell(const Items::Item& repo, DisplayRows& rows) {
     const Field& html_url = repo.at(kHtmlUrl);
     if (html_url.present() && !html_url.is_null() && !(html_url.is_text() && html_url.empty))
-        return rows.cell(html_url);
+        return rows.cell(html_url, "html_url");
     const Field& homepage = repo.at(kHomepage);
-    homepage.present() ? rows.cell(homepage) : rows.cell(Cell(""));
+    homepage.present() ? rows.cell(homepage, "homepage") : rows.cell(Cell(""));
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ void Project::_show_project(const Items& repos) const {
         const bool is_public = _flag_field(repo, kPublic);
         rows.row(is_public ? GREEN : RED);
         rows.cell(is_public ? "[public]" : "[private]");
-        rows.cell(_field(repo, kHumanName));
-        rows.cell(_field(repo, kFullName));
+        rows.cell(_field(repo, kHumanName), "human_name");
+        rows.cell(_field(repo, kFullName), "full_name");
         url_cell(repo, rows);
     });
 }

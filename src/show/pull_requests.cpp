@@ -223,8 +223,8 @@ void PullRequests::_show_pr(const Items& pulls) const {
         rows.row(colour);
         rows.cell(std::move(state_text));
         rows.cell(std::move(mergeable));
-        rows.cell(title);
-        rows.cell(html_url);
+        rows.cell(title, "title");
+        rows.cell(html_url, "html_url");
         rows.cell(std::move(head));
         rows.cell(std::move(base));
     });

@@ -23,7 +23,7 @@ void Repos::_show_orgs_repos(const Items& repos) const {
         const bool is_public = _flag_field(repo, kPublic);
         rows.row(is_public ? GREEN : RED);
         rows.cell(is_public ? "[public]" : "[private]");
-        rows.cell(_field(repo, kFullName));
-        rows.cell(_field(repo, kHtmlUrl));
+        rows.cell(_field(repo, kFullName), "full_name");
+        rows.cell(_field(repo, kHtmlUrl), "html_url");
     });
 }

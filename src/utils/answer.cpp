@@ -67,8 +67,10 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 // Resolves the escapes of a string's raw characters into `out`; false when an escape is not one
-// that JSON allows (a lone surrogate included).
-bool unescape(std::string_view raw, std::string* out) {
+// that JSON allows. Half a surrogate pair without its other half reads as U+FFFD, or with
+// `keep_halves` as the three bytes UTF-8 would give the code point, so that texts that differ only
+// there stay apart.
+bool unescape(std::string_view raw, std::string* out, bool keep_halves = false) {
     for (size_t pos = 0; pos < raw.size();) {
         const size_t slash = raw.find('\\', pos);
         if (out) out->append(raw.substr(pos, slash == std::string_view::npos ? raw.npos : slash - pos));
@@ -95,14 +97,13 @@ bool unescape(std::string_view raw, std::string* out) {
         if (!read_hex4(raw, pos, high)) return false;
         pos += 4;
         char32_t cp = high;
-        if (high >= 0xDC00 && high <= 0xDFFF) return false;
-        if (high >= 0xD800 && high <= 0xDBFF) {
-            unsigned low = 0;
-            if (pos + 2 > raw.size() || raw[pos] != '\\' || raw[pos + 1] != 'u' || !read_hex4(raw, pos + 2, low) ||
-                low < 0xDC00 || low > 0xDFFF)
-                return false;
+        unsigned low = 0;
+        if (high >= 0xD800 && high <= 0xDBFF && pos + 2 <= raw.size() && raw[pos] == '\\' && raw[pos + 1] == 'u' &&
+            read_hex4(raw, pos + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
             pos += 6;
             cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+        } else if (high >= 0xD800 && high <= 0xDFFF && !keep_halves) {
+            cp = 0xFFFD;
         }
         if (out) append_utf8(*out, cp);
     }
@@ -143,8 +144,8 @@ struct Number {
     double d = 0;
 };
 
-// Integers that fit 64 bits stay integers ("-0" is 0); everything else is read as a double, and
-// one too large for a double is refused as an overflow.
+// Integers that fit 64 bits stay integers ("-0" is 0); everything else is read as a double, which
+// is infinite for a number beyond the range of a double.
 Number number_of(std::string_view token, bool integer) {
     Number number{Number::real};
     const char* first = token.data();
@@ -161,9 +162,6 @@ Number number_of(std::string_view token, bool integer) {
         }
     }
     number.d = std::strtod(std::string(token).c_str(), nullptr);
-    if (!std::isfinite(number.d))
-        throw std::out_of_range("[json.exception.out_of_range.406] number overflow parsing '" + std::string(token) +
-                                "'");
     return number;
 }
 
@@ -209,7 +207,6 @@ public:
         } else {
             bool integer = false;
             if (!is_number(token, integer)) throw NotJson();
-            number_of(token, integer);  // refuses a number beyond the doubles
             self.kind = Field::Kind::number;
             self.set_raw(token);
         }
@@ -392,8 +389,6 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
     } catch (const TooDeep&) {
         throw std::runtime_error("the answer of " + mask_address(address) + " is nested more than " +
                                  std::to_string(kMaxDepth) + " levels deep");
-    } catch (const std::out_of_range&) {  // a number beyond the range of a double
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
     }
     return page;
 }
@@ -405,11 +400,25 @@ std::string field_text(const Field& field) {
     return text;
 }
 
+std::string key_text(std::string_view raw) {
+    std::string text;
+    unescape(raw, &text, true);
+    return text;
+}
+
+bool is_beyond_double(const Field& field) {
+    bool integer = false;
+    return field.kind == Field::Kind::number && is_number(field.raw(), integer) &&
+           !std::isfinite(number_of(field.raw(), integer).d);
+}
+
 void append_number(std::string& out, std::string_view token) {
     bool integer = false;
     is_number(token, integer);
     const Number number = number_of(token, integer);
-    if (number.kind == Number::unsigned_integer || (number.kind == Number::signed_integer && number.s != 0)) {
+    if (number.kind == Number::real && !std::isfinite(number.d)) {
+        out += token;  // no double holds it: the text received is all there is
+    } else if (number.kind == Number::unsigned_integer || (number.kind == Number::signed_integer && number.s != 0)) {
         out += token;
     } else if (number.kind == Number::signed_integer) {
         out += '0';  // "-0"
@@ -447,8 +456,16 @@ std::string field_dump(const Field& field) {
         case Field::Kind::absent: return "";
         case Field::Kind::text: return Json(field_text(field)).dump();
         case Field::Kind::list:
-        case Field::Kind::map: return Json::parse(container_text(field.raw_data)).dump();
-        default: return Json::parse(field.raw_size == 0 ? field_json(field) : std::string(field.raw())).dump();
+        case Field::Kind::map: {
+            // The JSON library reads neither half a surrogate pair nor a number beyond a double.
+            const Json value = Json::parse(container_text(field.raw_data), nullptr, false);
+            return value.is_discarded() ? field_json(field) : value.dump();
+        }
+        case Field::Kind::number: {
+            if (is_beyond_double(field)) return std::string(field.raw());
+            return Json::parse(field.raw_size == 0 ? field_json(field) : std::string(field.raw())).dump();
+        }
+        default: return field_json(field);
     }
 }
 
@@ -458,9 +475,9 @@ namespace {
 std::string quoted_token_text(std::string_view raw) {
     size_t end = 1;
     while (end < raw.size() && raw[end] != '"') end += raw[end] == '\\' ? 2 : 1;
-    const std::string token(raw.substr(0, std::min(end + 1, raw.size())));
-    const Json parsed = Json::parse(token, nullptr, false);
-    return parsed.is_string() ? parsed.get<std::string>() : token;
+    const std::string_view inner = raw.substr(1, std::min(end, raw.size()) - 1);
+    std::string text;
+    return unescape(inner, &text) ? text : std::string(raw.substr(0, std::min(end + 1, raw.size())));
 }
 
 }  // namespace

@@ -36,15 +36,21 @@ struct Field {
     bool is_map() const { return kind == Kind::map; }
 };
 
-// The text a text field stands for (escapes resolved).
+// The text a text field stands for (escapes resolved; half a surrogate pair reads as U+FFFD).
 std::string field_text(const Field& field);
+// A key's escaped characters resolved so that two keys are the same exactly when their JSON texts
+// mean the same: half a surrogate pair is kept apart from U+FFFD and from the other halves.
+std::string key_text(std::string_view raw);
+// A number beyond the range of a double (1e400): the listings hold only its text.
+bool is_beyond_double(const Field& field);
 // The value as JSON text in the program's form (strings escaped, numbers as the writer writes them).
 std::string field_json(const Field& field);
 // The value as compact JSON without blanks and with text outside ASCII as it is: the form in which
 // some diagnostics show a value.
 std::string field_dump(const Field& field);
 // A number as the JSON writer writes it: integers in decimal, other numbers in the shortest form
-// that reads back as the same double; an integer beyond 64 bits is such a double, as is "1E5".
+// that reads back as the same double; an integer beyond 64 bits is such a double, as is "1E5". A
+// number beyond the range of a double is written as received.
 void append_number(std::string& out, std::string_view token);
 // A number field that reads as an integer of 64 bits ("-0" included; "1E5" and "1.0" not).
 bool is_integer(const Field& field);

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 void write_to_stream(std::string_view data, Stream stream) {
@@ -131,35 +130,6 @@ std::string decode_auth(std::string_view auth) {
     return token;
 }
 
-namespace {
-
-constexpr char kLowerHex[] = "0123456789abcdef";
-
-// The control character starting at `pos`: its length in bytes (1 for C0 and DEL, 2 for a C1 in
-// UTF-8), or 0 when there is none.
-size_t control_at(std::string_view text, size_t pos) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x20 || c == 0x7f) return 1;
-    if (c == 0xc2 && pos + 1 < text.size()) {
-        const auto next = static_cast<unsigned char>(text[pos + 1]);
-        if (next >= 0x80 && next <= 0x9f) return 2;
-    }
-    return 0;
-}
-
-// The code point of the control character of `length` bytes at `pos`.
-unsigned control_code(std::string_view text, size_t pos, size_t length) {
-    return length == 1 ? static_cast<unsigned char>(text[pos]) : static_cast<unsigned char>(text[pos + 1]);
-}
-
-void append_u_escape(std::string& out, unsigned code) {
-    out += "\\u00";
-    out += kLowerHex[code >> 4];
-    out += kLowerHex[code & 0xf];
-}
-
-}  // namespace
-
 std::string described(std::string text) {
     constexpr size_t kLongest = 80;
     if (text.size() <= kLongest) return text;
@@ -167,51 +137,6 @@ std::string described(std::string text) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text.resize(cut);
     return text + "...";
-}
-
-std::string visible_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t length = control_at(text, pos);
-        if (length == 0) {
-            out += text[pos++];
-            continue;
-        }
-        const unsigned code = control_code(text, pos, length);
-        if (length == 2) {
-            append_u_escape(out, code);
-        } else {
-            out += '^';
-            out += code == 0x7f ? '?' : static_cast<char>(code + 0x40);
-        }
-        pos += length;
-    }
-    return out;
-}
-
-std::string shown_answer(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    bool in_string = false;
-    for (size_t pos = 0; pos < text.size();) {
-        const char ch = text[pos];
-        const size_t length = in_string ? control_at(text, pos) : 0;
-        if (length > 0) {
-            append_u_escape(escaped, control_code(text, pos, length));
-            pos += length;
-            continue;
-        }
-        escaped += ch;
-        ++pos;
-        if (ch == '"') {
-            in_string = !in_string;
-        } else if (ch == '\\' && in_string && pos < text.size()) {
-            escaped += text[pos++];  // an escaped quote does not end the string
-        }
-    }
-    if (!nlohmann::json::accept(escaped)) return visible_text(text);
-    return escaped;
 }
 
 const std::string& noted_secret() { return secret(); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/visible_text.h"
+
 enum class Stream { out, err };
 
 // Writes exactly `data` to the stream; a closed pipe is ignored, never fatal.
@@ -21,17 +23,9 @@ char32_t next_code_point(std::string_view text, size_t& pos);
 // The stored (base64) token back to its text. The token is also noted as this run's secret.
 std::string decode_auth(std::string_view auth);
 
-// Text from outside shown on a terminal: each C0 control and DEL in caret notation ("^[" for ESC,
-// "^?" for DEL), each C1 control as "\u0085"-style text; everything else unchanged.
-std::string visible_text(std::string_view text);
-
 // A value quoted in a diagnostic, cut to at most 80 bytes ("..." included) at a character's start:
 // an answer may hold texts of any length.
 std::string described(std::string text);
-
-// An answer shown with -show: JSON keeps its meaning, with control characters inside its strings
-// written as \u escapes; anything else gets the visible form.
-std::string shown_answer(std::string_view text);
 
 // The token of this run, once decode_auth has handed it out (empty before).
 const std::string& noted_secret();

@@ -1,9 +1,6 @@
 #include "utils/json_grammar.h"
 
 #include <array>
-#include <cmath>
-#include <cstdlib>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,7 +110,6 @@ private:
     }
 
     bool number() {
-        const char* start = at_;
         if (*at_ == '-') ++at_;
         if (at_ == end_) return false;
         if (*at_ == '0') {
@@ -125,16 +121,11 @@ private:
             ++at_;
             if (!digits()) return false;
         }
-        bool exponent = false;
         if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
             ++at_;
             if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
             if (!digits()) return false;
-            exponent = true;
         }
-        // A number beyond the range of a double is refused (one too small reads as zero). Only an
-        // exponent or some 300 digits can reach that far.
-        if (exponent || at_ - start > 300) return std::isfinite(std::strtod(std::string(start, at_).c_str(), nullptr));
         return true;
     }
 
@@ -158,26 +149,14 @@ private:
         case 'u': break;
         default: return false;
         }
-        std::uint32_t unit = 0;
-        if (!hex4(unit)) return false;
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a second half without a first
-        if (unit < 0xD800 || unit > 0xDBFF) return true;
-        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
-        at_ += 2;
-        return hex4(unit) && unit >= 0xDC00 && unit <= 0xDFFF;
+        return hex4();
     }
 
-    bool hex4(std::uint32_t& unit) {
+    bool hex4() {
         if (end_ - at_ < 4) return false;
-        unit = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = *at_++;
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) return false;
-            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
         }
         return true;
     }

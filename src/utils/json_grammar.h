@@ -1,11 +1,12 @@
 #pragma once
 
 // Whether a text is one JSON value (RFC 8259), optionally preceded by a UTF-8 byte order mark and
-// surrounded by white space. Escapes must be well formed, a \u escape of a surrogate must be the
-// first half of a pair whose second half follows, and a number must lie within the range of a
-// double. The text is taken to be UTF-8 already (the request layer checks that first). No
-// document is built and nesting costs no stack: this is the check every answer passes before it
-// is read, where the reader itself skips what it is not asked for.
+// surrounded by white space. The grammar alone counts: a \u escape of half a surrogate pair without
+// its other half, and a number beyond the range of a double, are JSON text (services that cut text
+// at UTF-16 units send the first; the reader settles what either means where it reads one). The
+// text is taken to be UTF-8 already (the request layer checks that first). No document is built
+// and nesting costs no stack: this is the check every answer passes before it is read, where the
+// reader itself skips what it is not asked for.
 
 #include <string_view>
 #include <vector>

@@ -2,6 +2,8 @@
 
 #include "utils/answer.h"
 
+#include <unordered_map>
+
 namespace {
 
 void write_value(const Json& value, bool indented, int level, std::string& out);
@@ -113,10 +115,74 @@ unsigned hex4(std::string_view text, size_t pos) {
 
 struct RepeatedKey {};
 
-// Rewrites checked JSON text; a repeated key ends the fast way with RepeatedKey.
+size_t string_end(std::string_view text, size_t pos) {
+    while (text[pos] != '"') pos += text[pos] == '\\' ? 2 : 1;
+    return pos;
+}
+
+// How a map in which a key repeats is written: per key, its first spelling with its last value.
+struct MapOrder {
+    std::vector<std::pair<size_t, size_t>> members;  // where the key's quote and the value start
+    size_t end = 0;                                  // just past the closing brace
+};
+using MapOrders = std::unordered_map<size_t, MapOrder>;  // by where the map's brace stands
+
+// The maps of a checked text in which a key repeats, found in one pass.
+MapOrders repeated_key_orders(std::string_view text) {
+    struct Member {
+        std::string key;
+        size_t key_at;
+        size_t value_at;
+    };
+    struct Open {
+        size_t at;
+        bool is_map;
+        std::vector<Member> members;
+    };
+    MapOrders orders;
+    std::vector<Open> open;
+    bool expect_key = false;
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '"') {
+            const size_t end = string_end(text, pos + 1);
+            const std::string_view raw = text.substr(pos + 1, end - pos - 1);
+            if (expect_key) open.back().members.push_back({raw.find('\\') == raw.npos ? std::string(raw) : key_text(raw), pos, 0});
+            expect_key = false;
+            pos = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back({pos, c == '{', {}});
+            expect_key = c == '{';
+        } else if (c == ',') {
+            expect_key = open.back().is_map;
+        } else if (c == ':') {
+            size_t value_at = pos + 1;
+            while (is_json_space(text[value_at])) ++value_at;
+            open.back().members.back().value_at = value_at;
+        } else if (c == '}' || c == ']') {
+            if (c == '}') {
+                MapOrder order;
+                order.end = pos + 1;
+                std::unordered_map<std::string_view, size_t> first;
+                for (const Member& member : open.back().members) {
+                    const auto [seen, fresh] = first.emplace(member.key, order.members.size());
+                    if (fresh) order.members.emplace_back(member.key_at, member.value_at);
+                    else order.members[seen->second].second = member.value_at;
+                }
+                if (order.members.size() < open.back().members.size()) orders.emplace(open.back().at, std::move(order));
+            }
+            open.pop_back();
+        }
+    }
+    return orders;
+}
+
+// Rewrites checked JSON text. Without `orders` a repeated key ends the fast way with RepeatedKey;
+// with them, the maps they name are written in their order.
 class CheckedWriter {
 public:
-    CheckedWriter(std::string_view text, bool indented, std::string& out) : text_(text), indented_(indented), out_(out) {}
+    CheckedWriter(std::string_view text, bool indented, std::string& out, const MapOrders* orders = nullptr)
+        : text_(text), indented_(indented), out_(out), orders_(orders) {}
 
     void value(int level) {
         space();
@@ -172,6 +238,10 @@ private:
     }
 
     void map(int level) {
+        if (orders_ != nullptr) {
+            const auto found = orders_->find(pos_);
+            if (found != orders_->end()) return ordered_map(found->second, level);
+        }
         if (empty_container('}')) return;
         if (keys_.size() <= static_cast<size_t>(level)) keys_.resize(level + 1);
         keys_[level].clear();
@@ -179,7 +249,7 @@ private:
         for (bool first = true;; first = false) {
             separator(first, level + 1);
             space();
-            note_key(level);
+            if (orders_ == nullptr) note_key(level);
             string();
             space();
             ++pos_;  // ":"
@@ -192,24 +262,34 @@ private:
         out_ += '}';
     }
 
+    void ordered_map(const MapOrder& order, int level) {
+        out_ += '{';
+        for (size_t i = 0; i < order.members.size(); ++i) {
+            separator(i == 0, level + 1);
+            pos_ = order.members[i].first;
+            string();
+            out_ += ": ";
+            pos_ = order.members[i].second;
+            value(level + 1);
+        }
+        if (indented_) newline(level);
+        out_ += '}';
+        pos_ = order.end;
+    }
+
     // Remembers the key at pos_ (its opening quote) among the map's keys; a repeat ends the fast way.
     void note_key(int level) {
-        const size_t end = string_end(pos_ + 1);
+        const size_t end = string_end(text_, pos_ + 1);
         std::string_view key = text_.substr(pos_ + 1, end - pos_ - 1);
         std::string decoded;
         if (key.find('\\') != std::string_view::npos) {
-            decoded = field_text(Field(Field::Kind::text, key, true));
+            decoded = key_text(key);
             key = decoded;
         }
         const auto hash = std::hash<std::string_view>()(key);
         for (const size_t seen : keys_[level])
             if (seen == hash) throw RepeatedKey();
         keys_[level].push_back(hash);
-    }
-
-    size_t string_end(size_t pos) const {
-        while (text_[pos] != '"') pos += text_[pos] == '\\' ? 2 : 1;
-        return pos;
     }
 
     // At the opening quote: writes the string and moves past its closing quote.
@@ -247,9 +327,13 @@ private:
         }
         char32_t cp = hex4(text_, pos_);
         pos_ += 4;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(text_, pos_ + 2) - 0xDC00);
-            pos_ += 6;
+        // Half a surrogate pair without its other half is written as received (as a \u escape).
+        if (cp >= 0xD800 && cp <= 0xDBFF && text_.compare(pos_, 2, "\\u") == 0) {
+            const unsigned low = hex4(text_, pos_ + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                pos_ += 6;
+            }
         }
         return cp;
     }
@@ -268,6 +352,7 @@ private:
     std::string& out_;
     size_t pos_ = 0;
     std::vector<std::vector<size_t>> keys_;  // per nesting level: hashes of the open map's keys
+    const MapOrders* orders_;
 };
 
 }  // namespace
@@ -277,8 +362,9 @@ void append_json_text(std::string& out, std::string_view checked, bool indented,
     try {
         CheckedWriter(checked, indented, out).value(level);
     } catch (const RepeatedKey&) {
-        // Rare: reading into a Json value settles which value each repeated key keeps.
+        // Rare: a second pass finds which value each repeated key keeps.
         out.resize(mark);
-        write_value(Json::parse(checked), indented, level, out);
+        const MapOrders orders = repeated_key_orders(checked);
+        CheckedWriter(checked, indented, out, &orders).value(level);
     }
 }

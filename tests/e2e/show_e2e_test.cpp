@@ -306,8 +306,8 @@ TEST(ShowE2E, ReaderClosingThePipeEarlyEndsQuietly) {
     const RunResult result = box.run_with_early_close({"show", "repo", "-p"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, M + "state    full_name" + std::string(long_name.size() - 8, ' ') + "url" +
-                              std::string(10 + long_name.size() - 3, ' ') + X + "\n");
+    // Both long columns are cut to 200 columns.
+    EXPECT_EQ(result.out, M + "state    full_name" + std::string(201 - 9, ' ') + "url" + std::string(200 - 3, ' ') + X + "\n");
 }
 
 }  // namespace

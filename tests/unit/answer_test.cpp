@@ -73,10 +73,6 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
         {"[\"a\x01\"]", not_json},
         {R"(["\x"])", not_json},
         {R"(["\u12"])", not_json},
-        {R"(["\ud800"])", not_json},
-        {R"(["\udc00"])", not_json},
-        {R"(["\ud800\u0041"])", not_json},
-        {R"({"\ud800": 1})", not_json},
         {R"([{"a" 1}])", not_json},
         {"[1] x", not_json},
         {"{} {}", not_json},
@@ -84,8 +80,6 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
         {"[[1]", not_json},
         {R"([{"full_name": "a/b": 1, "public": true}])", not_json},  // a value followed by a colon
         {R"([{"public": true}}])", not_json},
-        {"[1e400]", not_json},  // beyond the range of a double
-        {R"({"deep": [-1e400]})", not_json},
     };
     for (const auto& c : cases) {
         try {
@@ -111,12 +105,19 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
 TEST(JsonGrammar, AgreesWithTheJsonLibrary) {
     const std::vector<std::string> texts = {
         "\xEF\xBB\xBF[1]", " \xEF\xBB\xBF[1]", "\t\r\n 1 \n", "\"\"", "\"\\u0000\"", "\"\\ud83d\\ude00\"",
-        "\"\\ud83d\\u0041\"", "\"\\uDBFF\\uDFFF\"", "\"\\U0041\"", "\"a\tb\"", "\"\x7f\"", "-0", "-", "0.5e", "1E+9",
-        "-01", "1e308", "1e309", "-1e309", "1e-400", "0.0000001e-320", std::string(400, '9'), std::string(308, '9'),
+        "\"\\uDBFF\\uDFFF\"", "\"\\U0041\"", "\"a\tb\"", "\"\x7f\"", "-0", "-", "0.5e", "1E+9",
+        "-01", "1e308", "1e-400", "0.0000001e-320", std::string(308, '9'),
         "[" + std::string(400, '1') + "e-100]", "{\"a\":}", "{,}", "[,1]", "{\"a\":1,}", "{\"a\":1 \"b\":2}", "{1:2}",
         "[true false]", "nul", "truex", "[]]", "[{}]", "{\"a\":[{\"b\":{}}],\"c\":null}", "", " ", "[\"\\/\"]",
     };
     for (const std::string& text : texts) EXPECT_EQ(is_json_text(text), Json::accept(text)) << text;
+    // The grammar allows what the library refuses beyond it: half a surrogate pair, a number beyond
+    // a double. The reader settles what they mean where it reads them.
+    for (const std::string& text : std::vector<std::string>{"\"\\ud83d\\u0041\"", "\"\\ud800\"", "[\"\\udc00\\ud800\"]", "{\"\\ud800\": 1}", "1e309",
+                                    "-1e309", "[1E+400]", std::string(400, '9')}) {
+        EXPECT_TRUE(is_json_text(text)) << text;
+        EXPECT_FALSE(Json::accept(text)) << text;
+    }
     // The library stops at a NUL byte; JSON allows none outside strings (inside, only escaped).
     for (const std::string& text : {std::string("4\0", 2), std::string("[1]\0x", 5), std::string("[\"\0\"]", 5)})
         EXPECT_FALSE(is_json_text(text));
@@ -124,6 +125,64 @@ TEST(JsonGrammar, AgreesWithTheJsonLibrary) {
     const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
     EXPECT_TRUE(is_json_text(deep));
     EXPECT_FALSE(is_json_text(deep + "]"));
+}
+
+// Services that cut text at UTF-16 units send half a surrogate pair; a number may lie beyond a
+// double. Neither makes the answer unreadable: text shows U+FFFD, JSON mode writes what was
+// received, and a number is only text until something reads it as a number.
+TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
+    const std::string replacement = "\ufffd";
+    struct TextCase {
+        std::string raw;  // between the quotes
+        std::string text;
+        std::string json;  // as JSON mode writes it
+    };
+    const std::vector<TextCase> texts = {
+        {R"(a\ud800b)", "a" + replacement + "b", R"("a\ud800b")"},
+        {R"(\uDC00)", replacement, R"("\udc00")"},
+        {R"(\ud800\ud800\udc00)", replacement + "\U00010000", R"("\ud800\ud800\udc00")"},
+        {R"(\ud83d\u0041)", replacement + "A", R"("\ud83dA")"},
+        {R"(end\udbff)", "end" + replacement, R"("end\udbff")"},
+    };
+    enum { kName };
+    const FieldPlan plan({"name"});
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.raw);
+        const std::string item = R"({"name": ")" + c.raw + R"("})";
+        const Page page = read_page("[" + item + "]", kAddress, plan);
+        EXPECT_EQ(field_text(page.field(0, kName)), c.text);
+        std::string out;
+        append_json_text(out, page.item(0).raw(), false, 1);
+        EXPECT_EQ(out, R"({"name": )" + c.json + "}");
+    }
+    struct WrittenCase {
+        std::string item;
+        std::string compact;  // as JSON mode writes it
+    };
+    const std::string digits(400, '9');
+    const std::vector<WrittenCase> written = {
+        {"1e400", "1e400"},
+        {"-1E+400", "-1E+400"},
+        {digits, digits},
+        {"[1e400, 1E5, 2.50]", "[1e400, 100000.0, 2.5]"},
+        // A repeated key keeps its first place and its last value, the halves telling keys apart.
+        {R"({"a": 1, "\ud800": 2, "\udbff": 3, "a": 1e400, "\ud800": "x\udc00"})",
+         R"({"a": 1e400, "\ud800": "x\udc00", "\udbff": 3})"},
+        {R"({"k": {"n": 1e999, "n": -1e999}, "k": {"m": "\ud800", "m": 2}})", R"({"k": {"m": 2}})"},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.item);
+        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields);
+        std::string out;
+        append_json_text(out, page.item(0).raw(), false, 1);
+        EXPECT_EQ(out, c.compact);
+    }
+    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}));
+    EXPECT_TRUE(is_beyond_double(page.field(0, 0)));
+    EXPECT_FALSE(is_integer(page.field(0, 0)));
+    EXPECT_FALSE(is_beyond_double(page.field(0, 1)));
+    EXPECT_EQ(field_json(page.field(0, 0)), "1e400");
+    EXPECT_EQ(field_dump(page.item(0)), R"(a map)") << "the JSON library cannot read it";
 }
 
 TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {

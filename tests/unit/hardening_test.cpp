@@ -124,13 +124,13 @@ TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
 
 // ---------------------------------------------------------------- service answers
 
-TEST(HardeningAnswers, NumbersBeyondADoubleAreAnUnreadableAnswer) {
-    // The reading code let its range error through instead of the layer's own diagnostic.
+TEST(HardeningAnswers, NumbersBeyondADoubleAreQuotedAsReceived) {
+    // The reading code let its range error through instead of the listing's own diagnostic.
     command_test::CommandHarness harness;
     harness.fake->on("GET", command_test::kApiUrl + "/orgs/kestrune/repos", "[1e999]");
     const auto outcome = command_test::run_command<Repos>(harness, Json{{"owner", "kestrune"}});
     EXPECT_FALSE(outcome.custom);
-    EXPECT_NE(outcome.failure.find("is not JSON"), std::string::npos) << outcome.failure;
+    EXPECT_EQ(outcome.failure, "an item of the service's answer is not a map: 1e999");
     EXPECT_EQ(outcome.out, "");
 }
 

@@ -35,6 +35,34 @@ const std::vector<Hostile> kHostile = {
     {"C1 NEL and CSI", "a\xc2\x85\xc2\x9b" "2J", "a\\u0085\\u009b2J"},
     {"CJK beside controls", "\xe4\xb8\xad\x1b\xe6\x96\x87", "\xe4\xb8\xad^[\xe6\x96\x87"},
     {"unit separator, last C0", "\x1fz", "^_z"},
+    // Bidirectional controls reorder what follows; invisible characters hide a difference.
+    {"right-to-left override", "kestrune/\u202egnp.exe", "kestrune/\\u202egnp.exe"},
+    {"every bidirectional control",
+     "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069",
+     "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069"},
+    {"invisible characters", "al\u200bpha\u2060\ufeff", "al\\u200bpha\\u2060\\ufeff"},
+    {"CJK beside an override", "\u4e2d\u202e\u6587", "\u4e2d\\u202e\u6587"},
+};
+
+// Text that stays as it is: the zero-width joiners that scripts and emoji need, and the code
+// points next to the rewritten ones.
+const std::vector<std::string> kKept = {
+    "\u200c\u200d",                                   // zero-width non-joiner and joiner
+    "\U0001F469\u200d\U0001F4BB",                    // an emoji sequence joined by U+200D
+    "\u061b\u061d\u200a\u2010\u2029\u2065\u206a\ufefe\ufff0",  // neighbours of the rewritten
+    "\u00a0\u00a9\u00ff\U0010FFFF",
+};
+
+// Bytes that start no UTF-8 character: each shown as "\x9b", the rest of the text as it is.
+const std::vector<std::pair<std::string, std::string>> kNotUtf8 = {
+    {"reason \x9b" "2J", "reason \\x9b2J"},                              // the 8-bit CSI
+    {"\xff\xfe", "\\xff\\xfe"},
+    {"\xc0\xaf", "\\xc0\\xaf"},                                         // an overlong "/"
+    {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                              // a surrogate in UTF-8
+    {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},                    // beyond U+10FFFF
+    {"cut \xe4\xb8", "cut \\xe4\\xb8"},                                 // a character cut short
+    {"\xe4\xb8\x1b\xad", "\\xe4\\xb8^[\\xad"},
+    {"\xc2\x9b\x9b", "\\u009b\\x9b"},                                  // C1 in UTF-8, then alone
 };
 
 // The output without the program's own colour sequences.
@@ -45,13 +73,18 @@ std::string without_colours(std::string text) {
     return text;
 }
 
-// A raw C0 control other than the line feeds that end lines, DEL, or a C1 control in UTF-8.
+// A raw C0 control other than the line feeds that end lines, DEL, a C1 control in UTF-8, a
+// bidirectional control or invisible character in UTF-8, or text that is not UTF-8.
 bool has_raw_control(const std::string& text) {
+    if (!is_valid_utf8(text)) return true;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if ((c < 0x20 && c != '\n') || c == 0x7f) return true;
         if (c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) return true;
     }
+    for (const char* disguise : {"\u061c", "\u200b", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d",
+                                 "\u202e", "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff"})
+        if (text.find(disguise) != std::string::npos) return true;
     return false;
 }
 
@@ -118,8 +151,21 @@ const std::vector<Listing> kListings = {
 };
 
 TEST(HostileText, VisibleForm) {
-    for (const Hostile& h : kHostile) EXPECT_EQ(visible_text(h.raw), h.shown) << h.name;
+    for (const Hostile& h : kHostile) {
+        EXPECT_EQ(visible_text(h.raw), h.shown) << h.name;
+        EXPECT_TRUE(needs_visible_form(h.raw)) << h.name;
+    }
     EXPECT_EQ(visible_text("plain \xe4\xb8\xad\xe6\x96\x87 \xc2\xa0 text"), "plain \xe4\xb8\xad\xe6\x96\x87 \xc2\xa0 text");
+    for (const std::string& kept : kKept) {
+        EXPECT_EQ(visible_text(kept), kept);
+        EXPECT_FALSE(needs_visible_form(kept)) << kept;
+    }
+    for (const auto& [raw, shown] : kNotUtf8) {
+        EXPECT_EQ(visible_text(raw), shown);
+        EXPECT_TRUE(needs_visible_form(raw)) << shown;
+    }
+    // Lines of several lines keep their line feeds and tabs, and only those.
+    EXPECT_EQ(visible_lines("a\n\tb\r\x1b\u202e\x9b"), "a\n\tb^M^[\\u202e\\x9b");
 }
 
 TEST(HostileText, NoListingWritesARawControlAndJsonKeepsTheText) {
@@ -177,6 +223,19 @@ TEST(HostileText, ShownAnswers) {
         {"", ""},
         {"not json \x1b[2J\x07", "not json ^[[2J^G"},
         {"{\"open\": \"\x1b", "{\"open\": \"^["},
+        // Text of several lines keeps its lines and tabs; a carriage return would overwrite them.
+        {"line one\n\tline two\n", "line one\n\tline two\n"},
+        {"done\rfake\n", "done^Mfake\n"},
+        // Inside JSON strings the disguising characters become \u escapes; JSON keeps its meaning.
+        {"{\"name\": \"kestrune/\u202egnp.exe\", \"t\": \"al\u200bpha\u200d\"}",
+         "{\"name\": \"kestrune/\\u202egnp.exe\", \"t\": \"al\\u200bpha\u200d\"}"},
+        {"plain \u202etext\ufeff\n", "plain \\u202etext\\ufeff\n"},
+        {"\ufeff{\"a\": 1}", "\\ufeff{\"a\": 1}"},  // a byte order mark is no blank: not JSON
+        {"{\"a\":\r\n1}\r\n", "{\"a\":\r\n1}\r\n"},  // JSON's line ends, carriage return included
+        {"{\"a\": \"x\",\r\"b\": 1}", "{\"a\": \"x\",^M\"b\": 1}"},  // a carriage return alone overwrites
+        // JSON whose escapes or numbers the JSON library would refuse is JSON all the same.
+        {R"({"t": "a\ud800b", "n": 1e400})", R"({"t": "a\ud800b", "n": 1e400})"},
+        {"text \xe2\x80", "text \\xe2\\x80"},
     };
     for (const auto& [answer, shown] : cases) EXPECT_EQ(shown_answer(answer), shown) << answer;
 }

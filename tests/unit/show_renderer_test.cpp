@@ -105,6 +105,44 @@ TEST(ListingRenderer, WritesRowsByteForByte) {
     }
 }
 
+// One long value must not pad every line of a table: past 200 columns a cell is cut to 199 and
+// ends with "…"; simple lines keep it whole.
+TEST(ListingRenderer, CellsWiderThanTwoHundredColumnsAreCutInTables) {
+    const std::string cjk = "\u4e2d";  // 2 columns
+    const auto times = [](const std::string& piece, size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    struct CutCase {
+        std::string name;
+        std::string cell;
+        std::string shown;  // in the table
+        long long width;    // of the shown cell
+    };
+    const std::vector<CutCase> cases = {
+        {"200 columns stay whole", std::string(200, 'x'), std::string(200, 'x'), 200},
+        {"201 columns are cut", std::string(201, 'x'), std::string(199, 'x') + "\u2026", 200},
+        {"100 wide characters stay whole", times(cjk, 100), times(cjk, 100), 200},
+        {"a wide character across column 199 goes whole", times(cjk, 101), times(cjk, 99) + "\u2026", 199},
+        {"a wide character up to column 199 stays", "a" + times(cjk, 100), "a" + times(cjk, 99) + "\u2026", 200},
+        {"columns counted by character, not byte", times("\u00e9", 150), times("\u00e9", 150), 150},
+        {"ten mebibytes", std::string(10 << 20, 'y'), std::string(199, 'y') + "\u2026", 200},
+    };
+    const std::vector<std::string> titles = {"state", "title", "url"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DisplayRow> rows = {{GREEN, {"[a]", c.cell.c_str(), "u"}}, {RED, {"[b]", "t", "v"}}};
+        const std::string pad(static_cast<size_t>(c.width) + 1 - 5, ' ');
+        Outcome outcome = render(modes(true, false, ""), rows, titles);
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, M + "state title" + pad + "url" + X + "\n" + G + "[a]   " + X + c.shown + " u\n" + R +
+                                   "[b]   " + X + "t" + std::string(static_cast<size_t>(c.width), ' ') + "v\n");
+        outcome = render(modes(false, false, ""), rows, titles);
+        EXPECT_EQ(outcome.out, "[a]: " + c.cell + ": u\n[b]: t: v\n");
+    }
+}
+
 TEST(ListingRenderer, JsonModeWritesCompactOrIndentedTextAndIgnoresColumns) {
     struct JsonCase {
         bool pretty;

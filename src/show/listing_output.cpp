@@ -1,0 +1,201 @@
+// The output modes of the listings: simple lines, the aligned table and JSON.
+
+#include "show/base_show.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "constants/config.h"
+#include "show/cell_text.h"
+#include "utils/common.h"
+#include "utils/exception.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += separator;
+        out += names[i];
+    }
+    return out;
+}
+
+// Appends `line` trimmed of white space at both ends.
+void append_trimmed(std::string& out, size_t start) {
+    const std::string_view line(out.data() + start, out.size() - start);
+    const std::string_view kept = trim(line);
+    const size_t lead = static_cast<size_t>(kept.data() - line.data());
+    const size_t length = kept.size();
+    if (lead > 0) out.erase(start, lead);
+    out.resize(start + length);
+}
+
+// NO_COLOR set to anything but the empty text asks for tables without colour. The escapes are
+// taken out of the finished lines, so that they are trimmed and aligned exactly as with them.
+void write_table(std::string_view table) {
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour == nullptr || no_colour[0] == '\0') return write_to_stream(table);
+    std::string plain;
+    plain.reserve(table.size());
+    for (size_t pos = 0; pos < table.size();) {
+        const size_t escape_at = std::min(table.find('\x1b', pos), table.size());
+        plain.append(table, pos, escape_at - pos);
+        pos = escape_at;
+        if (pos == table.size()) break;
+        const std::string_view rest = table.substr(pos);
+        size_t skip = 1;
+        for (const std::string_view escape : {RESET, RED, GREEN, YELLOW, BLUE, MAGENTA, GRAY})
+            if (rest.starts_with(escape)) skip = escape.size();
+        if (skip == 1) plain += '\x1b';
+        pos += skip;
+    }
+    write_to_stream(plain);
+}
+
+void write_text(std::string_view text) { write_to_stream(text); }
+
+}  // namespace
+
+std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) const {
+    if (columns.empty()) return std::vector<bool>(titles.size(), true);
+    std::vector<bool> selected(titles.size());
+    bool any = false;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        selected[i] = std::find(columns.begin(), columns.end(), titles[i]) != columns.end();
+        any = any || selected[i];
+    }
+    if (!any) throw BaseCustomException("columns \"" + joined(columns, ",") + "\" not exists");
+    return selected;
+}
+
+namespace {
+
+// A listing is written in pieces of about this size once everything it shows has been checked, so
+// that its output never has to be held whole beside the answers.
+constexpr size_t kOutputPiece = size_t{1} << 20;
+
+// Writes what `out` holds with `write` once it has reached a piece's size (call it between whole
+// lines), and empties it for the next piece.
+void write_piece(std::string& out, void (*write)(std::string_view), bool last = false) {
+    if (!last && out.size() < kOutputPiece) return;
+    write(out);
+    out.clear();
+}
+
+}  // namespace
+
+void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
+    const std::vector<bool> selected = _selected(titles);
+    rows.check_cells();
+    size_t size = 1;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) size += rows.at(r, i).text.size() + 2;
+    std::string out;
+    out.reserve(std::min(size, kOutputPiece + kOutputPiece / 4));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const size_t start = out.size();
+        bool first = true;
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (!selected[i]) continue;
+            if (!first) out += ": ";
+            first = false;
+            out += rows.at(r, i).text;
+        }
+        append_trimmed(out, start);
+        out += '\n';
+        write_piece(out, write_text);
+    }
+    if (rows.size() == 0) out += '\n';
+    write_piece(out, write_text, true);
+}
+
+void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
+    // The widest entry of each column (cells by display width, the title by its length) plus one
+    // blank, except for the last column of the full title list. A cell wider than kWidestCell is
+    // cut, so that one long value cannot pad every line of the table to its width.
+    rows.check_cells();
+    std::vector<long long> widths(titles.size());
+    for (size_t i = 0; i < titles.size(); ++i) widths[i] = static_cast<long long>(char_count(titles[i]));
+    ShownCells cells;
+    cells.widths.reserve(rows.size() * titles.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const std::string_view text = rows.at(r, i).text;
+            long long width = cell_width(text);
+            if (width > kWidestCell) {
+                const size_t kept = prefix_within(text, kWidestCell - 1);
+                cells.cuts.emplace_back(cells.widths.size(), kept);
+                width = display_width(text.substr(0, kept)) + 1;
+            }
+            cells.widths.push_back(static_cast<unsigned>(width));
+            widths[i] = std::max(widths[i], width);
+        }
+    for (size_t i = 0; i + 1 < widths.size(); ++i) ++widths[i];
+    _pretty_print_data(rows, titles, widths, cells);
+}
+
+void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std::string>& titles,
+                                  const std::vector<long long>& widths, const ShownCells& cells) const {
+    const std::vector<bool> selected = _selected(titles);
+    const std::string_view colour_end = RESET;
+    // Room for every line before trimming: cells, their padding, the colour escapes.
+    size_t line_room = 1 + 16 + colour_end.size();
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (selected[i]) line_room += static_cast<size_t>(widths[i]);
+    size_t size = std::string_view(MAGENTA).size() + line_room * (rows.size() + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < titles.size(); ++i) size += std::min(rows.at(r, i).text.size(), size_t{1024});
+    std::string out;
+    out.reserve(std::min(size, kOutputPiece + kOutputPiece / 4));
+    out += MAGENTA;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (selected[i]) out.append(titles[i]).append(widths[i] - char_count(titles[i]), ' ');
+    out += colour_end;
+    auto cut = cells.cuts.begin();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        out += '\n';
+        const size_t start = out.size();
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (!selected[i]) continue;
+            if (i == 0) out += rows.colour(r);
+            const size_t index = r * titles.size() + i;
+            while (cut != cells.cuts.end() && cut->first < index) ++cut;
+            const std::string_view text = rows.at(r, i).text;
+            if (cut != cells.cuts.end() && cut->first == index) out.append(text.substr(0, cut->second)).append(kCutMark);
+            else out.append(text);
+            out.append(widths[i] - cells.widths[index], ' ');
+            if (i == 0) out += colour_end;
+        }
+        append_trimmed(out, start);
+        write_piece(out, write_table);
+    }
+    out += '\n';
+    write_piece(out, write_table, true);
+}
+
+void BaseShow::_json_print(const Items& items) const {
+    size_t size = 4;
+    for (const Items::Item& item : items) size += item.self().raw_size * 2 + 4;
+    std::string out;
+    out.reserve(std::min(size, kOutputPiece * 2));
+    if (items.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out += pretty ? "," : ", ";
+            if (pretty) out += "\n  ";
+            append_json_text(out, items[i].self().raw(), pretty, 1);
+            write_piece(out, write_text);
+        }
+        out += pretty ? "\n]" : "]";
+    }
+    if (pretty) out += '\n';
+    write_piece(out, write_text, true);
+}
+
+void BaseShow::_json_print(const Json& value) const {
+    write_to_stream(pretty ? json_text(value, true) + "\n" : json_text(value, false));
+}
+

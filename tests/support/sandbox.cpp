@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// A run that takes longer than this is killed, so that a hanging program fails its test.
-constexpr auto kRunLimit = std::chrono::seconds(60);
+// A run that takes longer than this is killed, so that a hanging program fails its test. It only
+// catches hangs: the sanitizer build on a busy machine takes many times as long as a plain run.
+constexpr auto kRunLimit = std::chrono::minutes(5);
 
 void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -184,9 +186,11 @@ RunResult collect(Child child, bool early_close) {
     close_fd(child.out);
     close_fd(child.err);
     int wait_status = 0;
-    while (waitpid(child.pid, &wait_status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child.pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
     }
     result.status = exit_status(wait_status);
+    result.max_rss_kb = usage.ru_maxrss;
     return result;
 }
 

@@ -13,6 +13,7 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    long max_rss_kb = 0;  // the run's peak resident size
 };
 
 // What a run gets beyond the arguments: text on standard input and further environment entries.

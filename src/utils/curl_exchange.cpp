@@ -60,13 +60,13 @@ HeaderList build_headers(const HttpRequest& request) {
     return list;
 }
 
-
 // The most header bytes one answer may carry; libcurl refuses a single line long before this.
 constexpr size_t kMostHeaderBytes = size_t{1} << 20;
 
-
-
-void note_bytes(Transfer& transfer, size_t bytes) { transfer.seen += bytes; }
+void note_received(Transfer& transfer, size_t bytes) {
+    transfer.seen += bytes;
+    transfer.seen_received += bytes;
+}
 
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -76,7 +76,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     body.append(data, size * count);
-    note_bytes(transfer, size * count);
+    note_received(transfer, size * count);
     return size * count;
 }
 
@@ -130,7 +130,7 @@ bool reserve_for_length(Transfer& transfer, std::string_view value) {
 // answer: an interim answer starts anew.
 size_t collect_head(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    note_bytes(transfer, size * count);
+    note_received(transfer, size * count);
     transfer.header_bytes += size * count;
     if (transfer.header_bytes > kMostHeaderBytes) {
         transfer.ending = Ending::header_too_large;
@@ -160,7 +160,7 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
 // Sending the body counts as activity too, so a large upload is not taken for silence.
 int note_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (sent > transfer.sent) note_bytes(transfer, static_cast<size_t>(sent - transfer.sent));
+    if (sent > transfer.sent) transfer.seen += static_cast<unsigned long long>(sent - transfer.sent);
     transfer.sent = std::max(sent, transfer.sent);
     return 0;
 }
@@ -221,7 +221,13 @@ void set_connection(CURL* handle, const HttpRequest& request) {
 
 
 // Bytes the socket of the exchange has sent and received, for the low-speed rule.
-std::optional<unsigned long long> socket_bytes(CURL* handle, curl_socket_t opened, curl_socket_t& socket) {
+// Bytes the socket of the exchange has moved: sent and received, and received alone.
+struct SocketBytes {
+    unsigned long long moved = 0;
+    unsigned long long received = 0;
+};
+
+std::optional<SocketBytes> socket_bytes(CURL* handle, curl_socket_t opened, curl_socket_t& socket) {
     socket = CURL_SOCKET_BAD;
     if (curl().easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) socket = CURL_SOCKET_BAD;
     // libcurl names the socket of a new connection only once the answer is complete.
@@ -232,7 +238,7 @@ std::optional<unsigned long long> socket_bytes(CURL* handle, curl_socket_t opene
     if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
         size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
         return std::nullopt;
-    return info.tcpi_bytes_acked + info.tcpi_bytes_received;
+    return SocketBytes{info.tcpi_bytes_acked + info.tcpi_bytes_received, info.tcpi_bytes_received};
 }
 
 
@@ -304,19 +310,25 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
 }
 
 // What moved since the last check: whichever of the socket and the callbacks saw more.
-unsigned long long moved_so_far(Exchange& exchange) {
-    const unsigned long long by_callbacks = exchange.transfer.seen - exchange.seen_checked;
-    exchange.seen_checked = exchange.transfer.seen;
+void count_bytes(Exchange& exchange) {
+    const Transfer& transfer = exchange.transfer;
+    const unsigned long long by_callbacks = transfer.seen - exchange.seen_checked;
+    const unsigned long long received_by_callbacks = transfer.seen_received - exchange.seen_received_checked;
+    exchange.seen_checked = transfer.seen;
+    exchange.seen_received_checked = transfer.seen_received;
     curl_socket_t socket = CURL_SOCKET_BAD;
-    unsigned long long by_socket = 0;
-    const std::optional<unsigned long long> bytes = socket_bytes(exchange.handle.get(), exchange.transfer.opened, socket);
+    SocketBytes by_socket;
+    const std::optional<SocketBytes> bytes = socket_bytes(exchange.handle.get(), transfer.opened, socket);
     if (bytes) {
-        if (socket == exchange.socket && *bytes >= exchange.socket_bytes) by_socket = *bytes - exchange.socket_bytes;
+        if (socket == exchange.socket && bytes->moved >= exchange.socket_bytes &&
+            bytes->received >= exchange.socket_received)
+            by_socket = {bytes->moved - exchange.socket_bytes, bytes->received - exchange.socket_received};
         exchange.socket = socket;
-        exchange.socket_bytes = *bytes;
+        exchange.socket_bytes = bytes->moved;
+        exchange.socket_received = bytes->received;
     }
-    exchange.moved += std::max(by_callbacks, by_socket);
-    return exchange.moved;
+    exchange.moved += std::max(by_callbacks, by_socket.moved);
+    exchange.received += std::max(received_by_callbacks, by_socket.received);
 }
 
 TransportError exchange_failure(const Exchange& exchange, const std::string& text) {

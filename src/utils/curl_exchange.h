@@ -27,7 +27,8 @@ struct Transfer {
     size_t max_answer = 0;
     size_t header_bytes = 0;
     Ending ending = Ending::none;
-    unsigned long long seen = 0;
+    unsigned long long seen = 0;  // sent and received
+    unsigned long long seen_received = 0;
     curl_off_t sent = 0;
     curl_socket_t opened = CURL_SOCKET_BAD;  // the socket of a connection this exchange opened
 };
@@ -48,13 +49,16 @@ struct Exchange {
     curl_socket_t socket = CURL_SOCKET_BAD;
     unsigned long long socket_bytes = 0;
     unsigned long long seen_checked = 0;
+    unsigned long long seen_received_checked = 0;
+    unsigned long long socket_received = 0;
     unsigned long long moved = 0;
+    unsigned long long received = 0;
     char error[CURL_ERROR_SIZE] = "";
 };
 
 std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request);
-// All bytes moved so far, by the low-speed rule's count.
-unsigned long long moved_so_far(Exchange& exchange);
+// Brings `moved` and `received` up to date: the bytes moved so far by the low-speed rule's count.
+void count_bytes(Exchange& exchange);
 // The exchange's outcome once libcurl has finished it with `code`.
 Completion finish(Exchange& exchange, CURLcode code);
 TransportError exchange_failure(const Exchange& exchange, const std::string& text);

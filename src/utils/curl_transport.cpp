@@ -139,7 +139,8 @@ private:
         const Clock::time_point now = Clock::now();
         std::vector<CURL*> stalled;
         for (const auto& [handle, exchange] : running_) {
-            const SpeedWatch::Verdict verdict = exchange->watch.check(now, moved_so_far(*exchange));
+            count_bytes(*exchange);
+            const SpeedWatch::Verdict verdict = exchange->watch.check(now, exchange->moved, exchange->received);
             if (verdict == SpeedWatch::Verdict::fine) continue;
             exchange->transfer.ending = verdict == SpeedWatch::Verdict::silent ? Ending::silent : Ending::slow;
             stalled.push_back(handle);

@@ -9,11 +9,13 @@ double seconds(SpeedWatch::Clock::duration span) { return std::chrono::duration<
 }  // namespace
 
 SpeedWatch::SpeedWatch(double timeout, Clock::time_point start)
-    : timeout_(timeout), span_(std::min(1.0, timeout / 2)), last_activity_(start), span_start_(start) {}
+    : timeout_(timeout), span_(std::min(1.0, timeout / 2)), last_activity_(start), last_received_(start), span_start_(start) {}
 
-SpeedWatch::Verdict SpeedWatch::check(Clock::time_point now, unsigned long long moved) {
+SpeedWatch::Verdict SpeedWatch::check(Clock::time_point now, unsigned long long moved, unsigned long long received) {
     if (moved > moved_) last_activity_ = now;
+    if (received > received_) last_received_ = now;
     moved_ = std::max(moved_, moved);
+    received_ = std::max(received_, received);
     if (!(timeout_ > 0)) return Verdict::fine;
     if (seconds(now - last_activity_) >= timeout_) return Verdict::silent;
     const double elapsed = seconds(now - span_start_);
@@ -24,7 +26,8 @@ SpeedWatch::Verdict SpeedWatch::check(Clock::time_point now, unsigned long long 
         span_start_ = now;
         span_moved_ = moved_;
     }
-    if (slow_since_ && seconds(now - *slow_since_) >= timeout_) return Verdict::slow;
+    if (slow_since_ && seconds(now - *slow_since_) >= timeout_)
+        return seconds(now - last_received_) >= timeout_ ? Verdict::silent : Verdict::slow;
     return Verdict::fine;
 }
 

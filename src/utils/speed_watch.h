@@ -15,8 +15,9 @@ public:
     // A time-out that is not above 0 watches nothing.
     SpeedWatch(double timeout, Clock::time_point start);
 
-    // `moved`: all bytes sent and received so far. Call it at least once a second.
-    Verdict check(Clock::time_point now, unsigned long long moved);
+    // `moved`: all bytes sent and received so far; `received`: those received. Call it at least
+    // once a second. A slow exchange that received nothing in all that time is silent.
+    Verdict check(Clock::time_point now, unsigned long long moved, unsigned long long received);
     // Seconds from `now` until check could give another verdict.
     double seconds_to_next(Clock::time_point now) const;
 
@@ -24,8 +25,10 @@ private:
     double timeout_;
     double span_;  // the speed is judged over spans of this many seconds
     Clock::time_point last_activity_;
+    Clock::time_point last_received_;
     Clock::time_point span_start_;
     unsigned long long moved_ = 0;
+    unsigned long long received_ = 0;
     unsigned long long span_moved_ = 0;
     std::optional<Clock::time_point> slow_since_;
 };

@@ -1,6 +1,6 @@
 // A hostile service, end to end: one that drops a connection after reading a write, redirects
-// writes and reads elsewhere, drips its answers, sends answers or header lines too large to hold,
-// or limits the request rate. Each table counts the requests every listener saw, and checks the
+// writes and reads elsewhere, drips its answers, sends answers or header lines too large to hold
+// (the modes the standalone test service serves too), or limits the request rate. Each table counts the requests every listener saw, and checks the
 // exit status and both streams.
 
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_cases.h"
 #include "fault_support.h"
+#include "hostile_modes.h"
 #include "sandbox.h"
 #include "utils/common.h"
 
@@ -36,28 +36,7 @@ const std::vector<std::string> kMerge = {"pull", "-cmd", "merge", "-user", "a", 
 // An answer of the hostile service: the bytes sent, or one of the words below.
 const std::string kDrop = "drop";  // read the request, close the connection without an answer
 
-std::string answer(int status, const std::string& reason, const std::string& body,
-                   const std::vector<std::string>& fields = {}, bool close = false) {
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
-    for (const auto& field : fields) text += field + "\r\n";
-    text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    if (close) text += "Connection: close\r\n";
-    return text + "\r\n" + body;
-}
-
-// A request as received: the head, then as many body bytes as it announces. Empty once the client
-// has closed the connection.
-std::string read_request(RawService::Connection& c) {
-    std::string request = c.read_head();
-    if (request.empty()) return request;
-    std::string lower = request;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    const size_t at = lower.find("content-length:");
-    size_t length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 15));
-    char byte;
-    for (; length > 0 && recv(c.fd, &byte, 1, 0) == 1; --length) request += byte;
-    return request;
-}
+using hostile::answer;
 
 // What a listener answers to the n-th request it reads (counting from 0).
 using Reply = std::function<std::string(const std::string& request, size_t n)>;
@@ -74,7 +53,7 @@ struct Listener {
         : count(std::make_shared<std::atomic<int>>(0)),
           service([count = count, reply = std::move(reply)](RawService::Connection& c) {
               while (true) {
-                  const std::string request = read_request(c);
+                  const std::string request = hostile::read_request(c.fd);
                   if (request.empty()) return;
                   const std::string answer = reply(request, static_cast<size_t>((*count)++));
                   if (answer == kDrop) return;
@@ -233,91 +212,35 @@ TEST(HostileService, AReadFollowsAtMostFiveRedirectsAndUpgradesOnlyToHttps) {
 
 // ---------------------------------------------------------------- slow and large answers
 
-struct SizeCase {
-    const char* name;
-    std::vector<std::string> args;
-    RawService::Script script;
-    const char* in_err;
-};
-
-// Sends `bytes` one at a time, a second apart, until the client goes away (at most 100).
-void drip(RawService::Connection& c, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size() && i < 100; ++i) {
-        if (::send(c.fd, &bytes[i], 1, MSG_NOSIGNAL) != 1) return;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-}
-
-// Sends `count` bytes of `fill` in pieces of 64 KiB until the client goes away.
-void flood(RawService::Connection& c, unsigned long long count) {
-    const std::string piece(64 << 10, ' ');
-    for (unsigned long long sent = 0; sent < count; sent += piece.size())
-        if (::send(c.fd, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0) return;
-}
-
 TEST(HostileService, NoAnswerCanHangTheProgramOrFillTheMemory) {
-    const std::string head_only = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-    const std::vector<SizeCase> cases = {
-        {"a body dripping a byte a second", kShowRepo,
-         [&](RawService::Connection& c) {
-             c.read_head();
-             c.send(head_only + "Content-Length: 100\r\n\r\n");
-             drip(c, "[" + std::string(98, ' ') + "]");
-         },
-         ": slower than 1 KiB/s for 3 s\n"},
-        {"header lines dripping a byte a second", kShowRepo,
-         [&](RawService::Connection& c) {
-             c.read_head();
-             drip(c, head_only + "X-Slow: " + std::string(80, 'x') + "\r\n\r\n[]");
-         },
-         ": slower than 1 KiB/s for 3 s\n"},
-        {"a write answered by a drip", kCreateIssue,
-         [&](RawService::Connection& c) {
-             read_request(c);
-             c.send(head_only + "Content-Length: 100\r\n\r\n");
-             drip(c, "{" + std::string(98, ' ') + "}");
-         },
-         ": slower than 1 KiB/s for 3 s\n"},
-        {"a length of 4 GiB announced", kShowRepo,
-         [&](RawService::Connection& c) {
-             c.read_head();
-             c.send(head_only + "Content-Length: 4294967296\r\n\r\n[");
-             flood(c, 64 << 20);
-         },
-         ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n"},
-        {"a chunked answer that never ends", kShowRepo,
-         [&](RawService::Connection& c) {
-             c.read_head();
-             c.send(head_only + "Transfer-Encoding: chunked\r\n\r\n");
-             const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
-             for (int i = 0; i < 1024; ++i)
-                 if (::send(c.fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) return;
-         },
-         ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n"},
-        {"a write answered by a body past the bound", kCreateIssue,
-         [&](RawService::Connection& c) {
-             read_request(c);
-             c.send(head_only + "Content-Length: 10000000\r\n\r\n");
-             flood(c, 10000000);
-         },
-         ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n"},
-        {"a header line of 1 MiB", kShowRepo,
-         [&](RawService::Connection& c) {
-             c.read_head();
-             c.send(head_only + "X-Huge: ");
-             flood(c, 1 << 20);
-         },
-         ": the service's header is too large\n"},
+    struct Case {
+        const char* mode;  // of the hostile service
+        std::vector<std::string> args;
+        const char* err_end;
+    };
+    const char* const slow = ": slower than 1 KiB/s for 3 s\n";
+    const char* const large = ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n";
+    const std::vector<Case> cases = {
+        {"drip-body", kShowRepo, slow},
+        {"drip-body", kCreateIssue, slow},
+        {"drip-head", kShowRepo, slow},
+        {"huge-length", kShowRepo, large},
+        {"huge-length", kMerge, large},
+        {"endless-chunked", kShowRepo, large},
+        {"huge-header-line", kShowRepo, ": the service's header is too large\n"},
+        {"rate-limit-hour", kShowRepo, "status code: 429: reason: Too Many Requests: retry after 3600 s\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawService service(c.script);
+        SCOPED_TRACE(std::string(c.mode) + " " + c.args[0]);
+        RawService service([mode = std::string(c.mode)](RawService::Connection& connection) {
+            hostile::serve(mode, connection.fd);
+        });
         const TimedRun run = run_against(service.base_url(), c.args, [](auto& profile) {
             profile["requests"]["timeout"] = 3;
             profile["requests"]["max_answer_mib"] = 2;
         });
         faults::expect_clean_failure(run.result, {kToken, base64_encode(kToken)});
-        EXPECT_TRUE(run.result.err.ends_with(c.in_err)) << run.result.err;
+        EXPECT_TRUE(run.result.err.ends_with(c.err_end)) << run.result.err;
         EXPECT_EQ(service.connections(), 1);
         EXPECT_LT(run.seconds, 120) << "a guard against hangs only";
         EXPECT_LT(run.result.max_rss_kb / 1024, 200) << "MiB at most";

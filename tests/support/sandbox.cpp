@@ -186,10 +186,11 @@ RunResult collect(Child child, bool early_close) {
     close_fd(child.out);
     close_fd(child.err);
     int wait_status = 0;
-    rusage usage{};
-    while (wait4(child.pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
     result.status = exit_status(wait_status);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
     result.max_rss_kb = usage.ru_maxrss;
     return result;
 }

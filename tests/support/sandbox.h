@@ -13,7 +13,9 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
-    long max_rss_kb = 0;  // the run's peak resident size
+    // The peak resident size of the largest child run so far (the run's own, in a test that makes
+    // its large runs first or alone).
+    long max_rss_kb = 0;
 };
 
 // What a run gets beyond the arguments: text on standard input and further environment entries.

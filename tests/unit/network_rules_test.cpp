@@ -72,6 +72,8 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         // Bytes moved by the end of each tenth of a second; the verdict at the last tenth.
         std::vector<unsigned long long> moved;
         Verdict verdict;
+        bool receives = true;  // the bytes moved are received ones; else only sent
+        unsigned long long received(size_t i) const { return receives ? moved[i] : 0; }
     };
     const auto steady = [](int tenths, unsigned long long per_tenth, unsigned long long start = 0) {
         std::vector<unsigned long long> moved;
@@ -92,6 +94,7 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         {"fast, then slow for the time-out", 3, fast_then_stalled, Verdict::slow},
         {"silent almost to the time-out, then fast", 3, silent_then_fast, Verdict::fine},
         {"no time-out watches nothing", 0, std::vector<unsigned long long>(100, 0), Verdict::fine},
+        {"a request sent and nothing received", 3, std::vector<unsigned long long>(30, 200), Verdict::silent, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +102,7 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         SpeedWatch watch(c.timeout, start);
         Verdict verdict = Verdict::fine;
         for (size_t i = 0; i < c.moved.size(); ++i) {
-            verdict = watch.check(start + std::chrono::milliseconds(100 * (i + 1)), c.moved[i]);
+            verdict = watch.check(start + std::chrono::milliseconds(100 * (i + 1)), c.moved[i], c.received(i));
             if (i + 1 < c.moved.size()) {
                 ASSERT_EQ(verdict, Verdict::fine) << "early, at tenth " << i + 1;
             }

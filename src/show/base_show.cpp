@@ -188,6 +188,10 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         LoopState& state = states[i];
         try {
             if (loops[i].failure) std::rethrow_exception(loops[i].failure);
+            if (!loops[i].refusal.empty()) {
+                results[i].refusal = loops[i].refusal;
+                return finish(i);
+            }
             ++state.page;
             state.address = _page_address(loops[i].key, loops[i].values, state.page, loops[i].tail);
             if (state.page > max_pages)
@@ -250,7 +254,7 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
 Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
                            const FieldPlan& plan) const {
     Items items;
-    _run_page_loops({PageLoop{key, values, tail, &plan}}, false,
+    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, ""}}, false,
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }

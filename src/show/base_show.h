@@ -137,6 +137,7 @@ protected:
         std::string tail;
         const FieldPlan* plan = nullptr;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
+        std::string refusal;  // a loop refused before its first request: reported at its turn
     };
     // What one page loop gathered. `refusal` is the message of a refused page that ended it (when
     // refusals are caught); `failure` is what ends the whole run.

@@ -87,7 +87,7 @@ Items Issues::_get_issues() const {
 }
 
 BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
-    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, &kPlan, nullptr};
+    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, &kPlan, nullptr, ""};
 }
 
 Items Issues::_filter_kestrune_enterprise_issue(Items issues, const std::string& login) const {

@@ -29,6 +29,19 @@ const FieldPlan kPullPlan({"created_at", "state", "mergeable", "title", "html_ur
 
 bool is_community(const std::string& path) { return path == KESTRUNE || path == SRC_KESTRUNE; }
 
+// A full name from the service goes into the path of a request: it must be an owner and a name
+// that are one path segment each, so that no answer can steer the request (and its token)
+// elsewhere.
+bool is_plain_full_name(const std::string& full_name) {
+    const size_t slash = full_name.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == full_name.size()) return false;
+    if (full_name.find('/', slash + 1) != std::string::npos || full_name.find("..") != std::string::npos) return false;
+    return std::none_of(full_name.begin(), full_name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || c == '?' || c == '#' || c == '%';
+    });
+}
+
 const char* state_colour(const Field& state) {
     if (!state.is_text()) return GRAY;
     const std::string text = field_text(state);
@@ -160,7 +173,7 @@ Items PullRequests::_get_all_pr(const std::string& login) const {
         }
     } catch (...) {
         // A repository that cannot be read ends the run after the repositories before it.
-        loops.push_back(PageLoop{"", {}, "", nullptr, std::current_exception()});
+        loops.push_back(PageLoop{"", {}, "", nullptr, std::current_exception(), ""});
     }
     return _gather(loops);
 }
@@ -169,13 +182,17 @@ std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(cons
                                                                             const std::string& path,
                                                                             const std::string& login) const {
     if (kestrune && !is_community(path)) return std::nullopt;
+    if (!is_plain_full_name(full_name))
+        return PageLoop{"", {}, "", nullptr, nullptr,
+                        "refused repository \"" + described(full_name) +
+                            "\": its owner and name must be one path segment each"};
     return _get_repo_pr(full_name, login);
 }
 
 BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
     std::string tail = "&state=" + state;
     if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
-    return PageLoop{"repos_pulls", {full_name}, tail, &kPullPlan, nullptr};
+    return PageLoop{"repos_pulls", {full_name}, tail, &kPullPlan, nullptr, ""};
 }
 
 Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {

@@ -44,6 +44,13 @@ void show(const std::string& text) {
     s.shown = true;
 }
 
+void notice(const std::string& text) {
+    State& s = state();
+    if (!s.started) return;
+    write_all("\r" + text + "\x1b[K");
+    s.shown = true;
+}
+
 void erase() {
     State& s = state();
     if (!s.shown) return;

@@ -11,6 +11,9 @@ namespace progress {
 void start();
 // Shows `text` as the progress line (when it is due).
 void show(const std::string& text);
+// Shows `text` as the progress line at once (on a terminal), however young the listing is: for
+// news that explains a pause.
+void notice(const std::string& text);
 // Erases the line if one is shown.
 void erase();
 

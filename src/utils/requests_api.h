@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <map>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,12 +22,25 @@ struct HttpRequest {
     std::string body;
     bool has_body = false;
     double timeout = 0;  // seconds, for connecting and for each wait for data
+    size_t max_answer = 0;  // bytes one answer may hold; 0: no bound
+    // Not sent before this moment (a wait the service asked for).
+    std::chrono::steady_clock::time_point not_before{};
+
+    // A write goes out once per attempt, on a connection of its own, and is never redirected.
+    bool is_write() const { return method != "GET"; }
 };
 
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(long status, std::string reason, std::string body)
+        : status(status), reason(std::move(reason)), body(std::move(body)) {}
+
     long status = 0;
     std::string reason;
     std::string body;
+    std::string location;              // where a 3xx points, as an absolute address
+    std::string retry_after;           // the Retry-After field, as received
+    std::string rate_limit_remaining;  // the X-RateLimit-Remaining field, as received
 };
 
 // A network failure or time-out: the attempt could not be completed. Its message never holds a
@@ -64,13 +80,22 @@ private:
 // The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
 std::unique_ptr<HttpTransport> make_curl_transport();
 
+// The seconds a Retry-After value asks to wait (delay-seconds or an HTTP date, counted from
+// `now`); none when the value is neither.
+std::optional<long long> retry_after_seconds(const std::string& value, std::time_t now);
+
 // The address with every "access_token=" value replaced by "***" (all of the noted token, even
 // when it holds "&").
 std::string mask_address(const std::string& address);
 
 class RequestsApi {
 public:
-    // Reads headers, requests/retry_times and requests/timeout from the service profile.
+    // The longest wait for a rate limit that a request sits out; a longer one ends it.
+    static constexpr long long kLongestWait = 60;
+    static constexpr long long kDefaultMaxAnswerMib = 512;
+
+    // Reads headers, requests/retry_times and requests/timeout from the service profile, and
+    // requests/max_answer_mib when it is there.
     RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport);
 
     Json requests_get(const std::string& address);
@@ -101,6 +126,10 @@ private:
     // The body of a successful answer to a GET, checked; anything else throws.
     std::string checked_body(HttpResponse& response, const std::string& address) const;
     std::string get_failure(const HttpResponse& response, const std::string& address) const;
+    HttpRequest request_for(const std::string& method, const std::string& address, std::string body) const;
+    // The wait a rate-limited answer asks for before the next attempt; none for other answers.
+    // A wait beyond kLongestWait ends the request at once.
+    static std::optional<long long> asked_wait(const HttpResponse& response);
 
     struct PendingGet {
         std::string address;
@@ -112,5 +141,6 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     long long times_;
     double timeout_;
+    size_t max_answer_;
     std::unique_ptr<HttpTransport> transport_;
 };

@@ -240,6 +240,59 @@ TEST(ShowE2E, PullRequests) {
     });
 }
 
+// Full names from the service go into request paths: each owner and name must be one path segment,
+// or the repository is refused with a line and the listing goes on.
+TEST(ShowE2E, PullRequestsOfRepositoriesWithUnsafeNames) {
+    const auto mine = [](const std::string& full_name) {
+        return R"({"full_name": )" + nlohmann::ordered_json(full_name).dump() + R"(, "fork": false, "namespace": {"path": "ann"}})";
+    };
+    const auto refused = [](const std::string& shown) {
+        return "refused repository \"" + shown + "\": its owner and name must be one path segment each\n";
+    };
+    const std::string ok = pull("ok", "2024-05-01T10:20:13+08:00", "null");
+    const std::vector<std::pair<std::string, std::string>> unsafe = {
+        {"ann/../../../user/keys?x=", "ann/../../../user/keys?x="},
+        {"ann/a/b", "ann/a/b"},
+        {"ann/..", "ann/.."},
+        {"ann/q?x=1", "ann/q?x=1"},
+        {"ann/h#x", "ann/h#x"},
+        {"ann/%2e%2e", "ann/%2e%2e"},
+        {"ann/a b", "ann/a b"},
+        {"ann/c\x01", "ann/c^A"},
+        {"ann/", "ann/"},
+        {"ann", "ann"},
+    };
+    std::vector<Case> cases;
+    for (const auto& [full_name, shown] : unsafe) {
+        cases.push_back({"an unsafe name between two safe ones: " + shown,
+                         "gitee",
+                         {{"GET", "/user", R"({"login": "ann"})"},
+                          {"GET", "/user/repos", "[" + mine("ann/ok") + ", " + mine(full_name) + ", " + mine("ann/ok2") + "]"},
+                          {"GET", paged("/user/repos", 2), "[]"},
+                          {"GET", "/repos/ann/ok/pulls", "[" + ok + "]"},
+                          {"GET", "/repos/ann/ok2/pulls", "[]"}},
+                         {"show", "pr", "-c", "title"},
+                         gets({"/user" + kQuery, paged("/user/repos", 1), paged("/user/repos", 2),
+                               paged("/repos/ann/ok/pulls", 1, "&state=all"), paged("/repos/ann/ok2/pulls", 1, "&state=all")}),
+                         "ok\n",
+                         refused(shown),
+                         0});
+    }
+    cases.push_back({"a fork's parent with an unsafe name",
+                     "gitcode",
+                     {{"GET", "/user", R"({"login": "ann"})"},
+                      {"GET", "/user/repos",
+                       R"([{"full_name": "ann/ok", "fork": true, "namespace": {"path": "ann"},)"
+                       R"( "parent": {"full_name": "src-kestrune/../../user", "namespace": {"path": "src-kestrune"}}}])"},
+                      {"GET", "/repos/ann/ok/pulls", "[" + ok + "]"}},
+                     {"show", "pr", "-c", "title"},
+                     gets({"/user" + kQuery, paged("/user/repos", 1), paged("/repos/ann/ok/pulls", 1, "&state=all")}),
+                     "ok\n",
+                     refused("src-kestrune/../../user"),
+                     0});
+    run_cases(cases);
+}
+
 TEST(ShowE2E, Project) {
     const std::string repos =
         R"([{"full_name": "ann/a", "human_name": "ann/a", "public": true, "homepage": "https://p/a"},)"

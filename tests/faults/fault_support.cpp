@@ -238,12 +238,6 @@ std::string TlsService::received() const {
 
 // ---------------------------------------------------------------- checks
 
-long max_child_rss_kb() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
-
 void expect_clean_failure(const RunResult& result, const std::vector<std::string>& secrets) {
     EXPECT_EQ(result.status, 1) << result.err.substr(0, 400);
     EXPECT_EQ(result.out, "") << "standard output holds " << result.out.size() << " bytes";

@@ -74,9 +74,6 @@ private:
     std::atomic<int> handshakes_{0};
 };
 
-// The largest resident size, in KiB, of any child process this process has waited for.
-long max_child_rss_kb();
-
 // What every failing run must show: status 1, nothing on standard output, exactly one line on
 // standard error, short enough to read, holding none of `secrets`.
 void expect_clean_failure(const RunResult& result, const std::vector<std::string>& secrets = {});

@@ -91,7 +91,7 @@ TEST(NetworkFaults, BrokenExchangesEndTheRunAfterOneAttempt) {
              const std::string target = request.substr(4, request.find(' ', 4) - 4);
              c.send(head(302, "Found", {"Location: " + target, "Content-Length: 0"}));
          },
-         show_repo, 5, 31, "redirect"},
+         show_repo, 5, 6, "more than 5 redirects"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +130,13 @@ TEST(NetworkFaults, PagesThatCannotBeListed) {
 }
 
 // A page of 100 MB: one text item of that size, so that the listing refuses it after reading it all.
+// The sanitizers make every byte many times dearer: there a page of 20 MB shows the same.
 TEST(NetworkFaults, AHundredMegabytePageIsReadWithMemoryInProportion) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kPage = 20u << 20;
+#else
     constexpr size_t kPage = 100u << 20;
+#endif
     RawService service([](RawService::Connection& c) {
         c.read_head();
         c.send(ok_head(kPage) + "[\"");
@@ -149,7 +154,7 @@ TEST(NetworkFaults, AHundredMegabytePageIsReadWithMemoryInProportion) {
 #if !defined(__SANITIZE_ADDRESS__)
     // The page is held as received text and as parsed text, each growing by doubling: about
     // 4.6 times the page today.
-    EXPECT_LT(faults::max_child_rss_kb() / 1024, 6 * 100) << "MiB at most";
+    EXPECT_LT(result.peak_kb / 1024, 6 * 100) << "MiB at most";
 #endif
 }
 

@@ -6,9 +6,18 @@
 // answer that the rendering benchmarks read. --request-log appends the target (path and query) of
 // every request answered to FILE, one a line: what a benchmark replays with a reference client.
 // --user-forks gives the user N forks (7 by default), each of a repository with pull requests.
+//
+// fake_service --fault MODE <port> serves a hostile service instead: every connection gets the
+// fault MODE (drip-body, drip-head, huge-length, endless-chunked, huge-header-line,
+// rate-limit-hour; see hostile_modes.h).
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +31,7 @@
 #include <string>
 
 #include "code_host.h"
+#include "hostile_modes.h"
 
 namespace {
 
@@ -91,6 +101,35 @@ void install_request_log(httplib::Server& server, const std::string& path) {
     });
 }
 
+// Serves the fault `mode` on 127.0.0.1:<port> (0: a free one), each connection on a thread of its own.
+int serve_fault(const std::string& mode, int port) {
+    const auto modes = hostile::fault_modes();
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+        std::cerr << "fake_service: no fault mode " << mode << "\n";
+        return 2;
+    }
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t size = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 16) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        std::cerr << "fake_service: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    std::cout << "listening on " << ntohs(address.sin_port) << std::endl;
+    while (true) {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::thread([mode, fd] {
+            hostile::serve(mode, fd);
+            close(fd);
+        }).detach();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +139,14 @@ int main(int argc, char** argv) {
     int latency_ms = 0;
     std::string request_log;
     int user_forks = 7;
+    if (argc == 4 && std::string(argv[1]) == "--fault") {
+        try {
+            return serve_fault(argv[2], std::stoi(argv[3]));
+        } catch (const std::exception&) {
+            std::cerr << "usage: fake_service --fault MODE <port>\n";
+            return 2;
+        }
+    }
     try {
         int at = 1;
         for (; at + 1 < argc; at += 2) {

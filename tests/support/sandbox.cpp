@@ -27,8 +27,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// A run that takes longer than this is killed, so that a hanging program fails its test.
-constexpr auto kRunLimit = std::chrono::seconds(60);
+// A run that takes longer than this is killed, so that a hanging program fails its test. It only
+// catches hangs: the sanitizer build on a busy machine takes many times as long as a plain run.
+constexpr auto kRunLimit = std::chrono::minutes(5);
 
 void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -223,9 +223,7 @@ TEST(HostileTextE2E, OneHugeTitleDoesNotBlowUpTheTable) {
     service.on("GET", "/user", R"({"login": "ann"})");
     service.on("GET", "/user/issues", issues);
 
-    const auto start = std::chrono::steady_clock::now();
     const RunResult result = box.run({"show", "issue", "-p"});
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
     EXPECT_EQ(result.err, "");
     EXPECT_LT(result.out.size(), 100'000u) << "bytes";
@@ -234,10 +232,10 @@ TEST(HostileTextE2E, OneHugeTitleDoesNotBlowUpTheTable) {
     EXPECT_NE(result.out.find("[open] " + X + "1      title 1" + std::string(194, ' ') + "bob   https://h/i/1\n"),
               std::string::npos)
         << result.out.substr(0, 600);
-    EXPECT_LT(seconds, 240) << "a guard against a hang, not a speed test";
+    EXPECT_LT(result.seconds, 240) << "a guard against a hang, not a speed test";
 #if !defined(__SANITIZE_ADDRESS__)
     // The answer is held as received, once: peak memory is a few times the 10 MiB title.
-    EXPECT_LT(faults::max_child_rss_kb() / 1024, 200) << "MiB at most";
+    EXPECT_LT(result.peak_kb / 1024, 200) << "MiB at most";
 #endif
 }
 

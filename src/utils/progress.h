@@ -3,8 +3,9 @@
 #include <string>
 
 // One line of progress on standard error while a listing runs, only when standard error is a
-// terminal and the listing has run for more than half a second. The line is rewritten in place
-// and erased before anything else is written to either stream.
+// terminal (not one whose TERM is "dumb") and the listing has run for more than half a second.
+// The line is cut to the terminal's width, rewritten in place, and erased before anything else is
+// written to either stream, and when the program is interrupted (SIGINT, SIGTERM).
 namespace progress {
 
 // Starts the clock of a listing.

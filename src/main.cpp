@@ -1,5 +1,7 @@
 // vantle: a command-line client for the gitee and gitcode code-hosting services.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <exception>
 #include <string>
@@ -36,6 +38,18 @@ int report(const std::string& text) {
     return 1;
 }
 
+// A first run without a stored token, on a terminal, also says how to store one; what scripts read
+// stays the one line.
+void hint_after(const BaseCustomException& error) {
+    if (error.message != "read config failed: 'token'" || isatty(STDERR_FILENO) != 1) return;
+    try {
+        write_to_stream("vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee"
+                        " (or -api-type gitcode)\n",
+                        Stream::err);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +62,9 @@ int main(int argc, char** argv) {
     } catch (const ParserExit& exit) {
         return exit.status;
     } catch (const BaseCustomException& error) {
-        return report(error.display_text());
+        const int status = report(error.display_text());
+        hint_after(error);
+        return status;
     } catch (const std::exception& error) {
         return report(std::string("vantle: error: ") + error.what());
     } catch (...) {

@@ -18,6 +18,7 @@
 #include "e2e_cases.h"
 #include "fake_service.h"
 #include "sandbox.h"
+#include "terminal.h"
 
 using namespace e2e;
 
@@ -41,26 +42,6 @@ std::string rows() {
     std::string out;
     for (int n = 1; n <= 7; ++n) out += "[public]: kestrune/r" + std::to_string(n) + ": u\n";
     return out;
-}
-
-// Runs the program under a pseudo-terminal (script), both streams going to it; `before` runs first
-// on the same terminal, `env` adds to the program's environment.
-std::string run_on_terminal(const Sandbox& sandbox, const std::string& args, const std::string& before = "",
-                            const std::string& env = "") {
-    const std::string command = before + "env -i HOME=" + sandbox.home().string() + " PATH=/usr/bin:/bin LANG=C.UTF-8 " +
-                                env + " " + (sandbox.prefix() / "bin" / "vantle").string() + " " + args;
-    FILE* pipe = popen(("script -qec '" + command + "' /dev/null").c_str(), "r");
-    if (pipe == nullptr) return "";
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string without_carriage_returns_of_line_ends(std::string shown) {
-    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at)) shown.replace(at, 2, "\n");
-    return shown;
 }
 
 TEST(ProgressE2E, ShownOnATerminalAndErasedBeforeTheListing) {

@@ -10,9 +10,14 @@
 #include <stdexcept>
 
 #include "utils/json_text.h"
+#include "utils/json_tokens.h"
 #include "utils/requests_api.h"
 
 namespace od = simdjson::ondemand;
+using json_tokens::Number;
+using json_tokens::is_number;
+using json_tokens::number_of;
+using json_tokens::unescape;
 
 namespace {
 
@@ -28,141 +33,6 @@ bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 std::string_view trim_right(std::string_view text) {
     while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
     return text;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool read_hex4(std::string_view raw, size_t pos, unsigned& value) {
-    if (pos + 4 > raw.size()) return false;
-    value = 0;
-    for (size_t k = 0; k < 4; ++k) {
-        const int digit = hex_value(raw[pos + k]);
-        if (digit < 0) return false;
-        value = (value << 4) | static_cast<unsigned>(digit);
-    }
-    return true;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Resolves the escapes of a string's raw characters into `out`; false when an escape is not one
-// that JSON allows. Half a surrogate pair without its other half reads as U+FFFD, or with
-// `keep_halves` as the three bytes UTF-8 would give the code point, so that texts that differ only
-// there stay apart.
-bool unescape(std::string_view raw, std::string* out, bool keep_halves = false) {
-    for (size_t pos = 0; pos < raw.size();) {
-        const size_t slash = raw.find('\\', pos);
-        if (out) out->append(raw.substr(pos, slash == std::string_view::npos ? raw.npos : slash - pos));
-        if (slash == std::string_view::npos) return true;
-        if (slash + 1 >= raw.size()) return false;
-        const char kind = raw[slash + 1];
-        pos = slash + 2;
-        char plain = 0;
-        switch (kind) {
-            case '"': case '\\': case '/': plain = kind; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            case 'u': break;
-            default: return false;
-        }
-        if (plain) {
-            if (out) *out += plain;
-            continue;
-        }
-        unsigned high = 0;
-        if (!read_hex4(raw, pos, high)) return false;
-        pos += 4;
-        char32_t cp = high;
-        unsigned low = 0;
-        if (high >= 0xD800 && high <= 0xDBFF && pos + 2 <= raw.size() && raw[pos] == '\\' && raw[pos + 1] == 'u' &&
-            read_hex4(raw, pos + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
-            pos += 6;
-            cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-        } else if (high >= 0xD800 && high <= 0xDFFF && !keep_halves) {
-            cp = 0xFFFD;
-        }
-        if (out) append_utf8(*out, cp);
-    }
-    return true;
-}
-
-// JSON's number grammar; `integer` tells whether it has neither fraction nor exponent.
-bool is_number(std::string_view token, bool& integer) {
-    size_t pos = 0;
-    const auto digits = [&] {
-        const size_t start = pos;
-        while (pos < token.size() && token[pos] >= '0' && token[pos] <= '9') ++pos;
-        return pos > start;
-    };
-    if (pos < token.size() && token[pos] == '-') ++pos;
-    if (pos < token.size() && token[pos] == '0') ++pos;
-    else if (!digits()) return false;
-    integer = true;
-    if (pos < token.size() && token[pos] == '.') {
-        ++pos;
-        integer = false;
-        if (!digits()) return false;
-    }
-    if (pos < token.size() && (token[pos] == 'e' || token[pos] == 'E')) {
-        ++pos;
-        integer = false;
-        if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-        if (!digits()) return false;
-    }
-    return pos == token.size();
-}
-
-// The number as an integer of 64 bits, signed or not, when it is one; else as a double.
-struct Number {
-    enum { signed_integer, unsigned_integer, real } kind;
-    long long s = 0;
-    unsigned long long u = 0;
-    double d = 0;
-};
-
-// Integers that fit 64 bits stay integers ("-0" is 0); everything else is read as a double, which
-// is infinite for a number beyond the range of a double.
-Number number_of(std::string_view token, bool integer) {
-    Number number{Number::real};
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (integer) {
-        if (token[0] == '-') {
-            if (std::from_chars(first, last, number.s).ec == std::errc()) {
-                number.kind = Number::signed_integer;
-                return number;
-            }
-        } else if (std::from_chars(first, last, number.u).ec == std::errc()) {
-            number.kind = Number::unsigned_integer;
-            return number;
-        }
-    }
-    number.d = std::strtod(std::string(token).c_str(), nullptr);
-    return number;
 }
 
 // Walks one answer, checks every value and keeps what the plan names.

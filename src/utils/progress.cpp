@@ -79,8 +79,9 @@ void write_line(std::string_view text) {
     std::string line = "\r";
     line += fitted(text);
     line += "\x1b[K";
-    write_all(line);
+    // Marked before it is written: a signal that comes as the line appears must find it to erase.
     line_shown = 1;
+    write_all(line);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The string and number tokens of an answer that the grammar check has passed, read the way JSON
+// defines them.
+namespace json_tokens {
+
+// Resolves the escapes of a string's raw characters (without its quotes) into `out`; false when an
+// escape is not one that JSON allows. Half a surrogate pair without its other half reads as U+FFFD,
+// or with `keep_halves` as the three bytes UTF-8 would give the code point, so that texts that
+// differ only there stay apart.
+bool unescape(std::string_view raw, std::string* out, bool keep_halves = false);
+
+// JSON's number grammar; `integer` tells whether it has neither fraction nor exponent.
+bool is_number(std::string_view token, bool& integer);
+
+// The number as an integer of 64 bits, signed or not, when it is one; else as a double.
+struct Number {
+    enum { signed_integer, unsigned_integer, real } kind;
+    long long s = 0;
+    unsigned long long u = 0;
+    double d = 0;
+};
+
+// Integers that fit 64 bits stay integers ("-0" is 0); everything else is read as a double, which
+// is infinite for a number beyond the range of a double.
+Number number_of(std::string_view token, bool integer);
+
+}  // namespace json_tokens

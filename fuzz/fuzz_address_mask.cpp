@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "utils/address.h"
-#include "utils/common.h"
+#include "api/address.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+#include "api/token.h"
 
 namespace {
 const std::string kApiUrl = "https://api.fuzz/v5";

@@ -15,8 +15,8 @@
 #include "command_line/parsers/client_parser.h"
 #include "command_line/parsers/common_parser.h"
 #include "fuzz_support.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "text/base64.h"
+#include "exception.h"
 
 namespace {
 

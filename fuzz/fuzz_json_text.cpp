@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "utils/common.h"
-#include "utils/json_grammar.h"
+#include "text/utf8.h"
+#include "json/json_grammar.h"
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include "show/project.h"
 #include "show/pull_requests.h"
 #include "show/repos.h"
-#include "utils/common.h"
-#include "utils/exception.h"
-#include "utils/json_grammar.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+#include "exception.h"
+#include "json/json_grammar.h"
 
 namespace {
 

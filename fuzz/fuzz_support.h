@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "url_templates.h"
-#include "utils/json_text.h"
-#include "utils/requests_api.h"
+#include "json/json_text.h"
+#include "api/requests_api.h"
 
 namespace fuzz {
 

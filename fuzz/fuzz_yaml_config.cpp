@@ -7,8 +7,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "utils/common.h"
-#include "utils/read_conf_yaml.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+#include "conf_store/read_conf_yaml.h"
 
 namespace {
 

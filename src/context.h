@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/read_conf_yaml.h"
-#include "utils/requests_api.h"
+#include "conf_store/read_conf_yaml.h"
+#include "api/requests_api.h"
 
 // The process-wide objects, built once at start-up and handed to every command.
 struct Context {

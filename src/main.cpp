@@ -10,10 +10,12 @@
 #include "command_line/parsers/client_parser.h"
 #include "command_line/parsers/common_parser.h"
 #include "context.h"
-#include "utils/common.h"
-#include "utils/exception.h"
-#include "utils/read_conf_yaml.h"
-#include "utils/requests_api.h"
+#include "terminal/streams.h"
+#include "api/token.h"
+#include "text/visible_text.h"
+#include "exception.h"
+#include "conf_store/read_conf_yaml.h"
+#include "api/requests_api.h"
 
 namespace {
 

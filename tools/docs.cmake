@@ -5,8 +5,8 @@ string(REGEX REPLACE "^version: *\"?([^\"]*)\"? *$" "\\1" VANTLE_VERSION "${VANT
 # Shell completions and the man page, generated from the grammar tables at build time into the
 # build tree's share folder (the same layout as an installation).
 add_executable(vantle_docs ${CMAKE_SOURCE_DIR}/tools/vantle_docs.cpp
-  ${CMAKE_SOURCE_DIR}/src/command_line/parsers/grammar.cpp
-  ${CMAKE_SOURCE_DIR}/src/command_line/parsers/parser_option.cpp)
+  ${CMAKE_SOURCE_DIR}/src/command_line/grammar.cpp
+  ${CMAKE_SOURCE_DIR}/src/command_line/parser_option.cpp)
 target_include_directories(vantle_docs PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(vantle_docs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line/parsers/grammar.h"
+#include "command_line/grammar.h"
 
 namespace fs = std::filesystem;
 

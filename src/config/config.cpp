@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "constants/config.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "text/base64.h"
+#include "exception.h"
 
 Config::Config(std::string token_, std::string api_type_, Context& ctx)
     : token(std::move(token_)), api_type(std::move(api_type_)), ctx_(ctx) {}

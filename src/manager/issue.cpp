@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "constants/config.h"
-#include "utils/address.h"
+#include "api/address.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "manager/manager_base.h"
 
 #include "constants/config.h"
-#include "utils/address.h"
-#include "utils/common.h"
+#include "api/address.h"
+#include "terminal/streams.h"
+#include "api/token.h"
+#include "json/shown_answer.h"
 
 ManagerBase::ManagerBase(const Json& options, Context& ctx) : CommandSettings(ctx), ctx_(ctx), options_(options) {}
 

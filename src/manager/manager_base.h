@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "context.h"
-#include "utils/command_settings.h"
-#include "utils/json_text.h"
+#include "command_settings.h"
+#include "json/json_text.h"
 
 // Common frame of the management commands: the named-option map, settings, token, result output.
 class ManagerBase : protected CommandSettings {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "constants/config.h"
-#include "utils/address.h"
-#include "utils/exception.h"
+#include "api/address.h"
+#include "exception.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
 // user/repo/number address.

@@ -7,11 +7,13 @@
 
 #include "constants/config.h"
 #include "show/cell_text.h"
-#include "utils/address.h"
-#include "utils/common.h"
-#include "utils/exception.h"
-#include "utils/progress.h"
-#include "utils/requests_api.h"
+#include "api/address.h"
+#include "text/described.h"
+#include "api/token.h"
+#include "text/visible_text.h"
+#include "exception.h"
+#include "terminal/progress.h"
+#include "api/requests_api.h"
 
 namespace {
 

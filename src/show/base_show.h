@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "context.h"
-#include "utils/answer.h"
-#include "utils/command_settings.h"
-#include "utils/json_text.h"
+#include "api/answer.h"
+#include "command_settings.h"
+#include "json/json_text.h"
 
 // The items of a listing: the pages as received, and the items in listing order.
 class Items {

@@ -1,6 +1,6 @@
 #include "show/cell_text.h"
 
-#include "utils/common.h"
+#include "text/utf8.h"
 
 namespace {
 

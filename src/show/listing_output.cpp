@@ -7,8 +7,8 @@
 
 #include "constants/config.h"
 #include "show/cell_text.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "terminal/streams.h"
+#include "exception.h"
 
 namespace {
 

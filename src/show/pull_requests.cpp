@@ -6,8 +6,11 @@
 #include <stdexcept>
 
 #include "constants/config.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "terminal/streams.h"
+#include "text/described.h"
+#include "api/token.h"
+#include "text/visible_text.h"
+#include "exception.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fake_service.h"
-#include "utils/exception.h"
-#include "utils/requests_api.h"
+#include "exception.h"
+#include "api/requests_api.h"
 
 namespace {
 

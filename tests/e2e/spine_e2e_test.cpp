@@ -8,7 +8,7 @@
 
 #include "e2e_cases.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 using e2e::kToken;
 using e2e::replace_all;

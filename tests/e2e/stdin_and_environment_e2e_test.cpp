@@ -18,7 +18,7 @@
 #include "e2e_cases.h"
 #include "fake_service.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 using e2e::kToken;

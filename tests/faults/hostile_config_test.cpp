@@ -15,7 +15,7 @@
 
 #include "fault_support.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 

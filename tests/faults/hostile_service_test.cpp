@@ -19,7 +19,7 @@
 #include "fault_support.h"
 #include "hostile_modes.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 using faults::RawService;

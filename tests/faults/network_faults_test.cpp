@@ -14,7 +14,7 @@
 #include "e2e_cases.h"
 #include "fault_support.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 using faults::RawService;

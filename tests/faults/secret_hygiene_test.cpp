@@ -16,7 +16,7 @@
 #include "fake_service.h"
 #include "fault_support.h"
 #include "sandbox.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 

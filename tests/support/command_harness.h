@@ -13,8 +13,8 @@
 #include "context.h"
 #include "fake_transport.h"
 #include "url_templates.h"
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "text/base64.h"
+#include "exception.h"
 
 namespace command_test {
 

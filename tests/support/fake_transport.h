@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/requests_api.h"
+#include "api/requests_api.h"
 
 class FakeTransport : public HttpTransport {
 public:

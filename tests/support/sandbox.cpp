@@ -20,7 +20,7 @@
 #include <system_error>
 
 #include "url_templates.h"
-#include "utils/common.h"
+#include "text/base64.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;

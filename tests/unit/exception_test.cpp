@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "utils/exception.h"
+#include "exception.h"
 
 TEST(BaseCustomException, PrefixRule) {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -1,7 +1,7 @@
 #include "command_line/parsers/base_parser.h"
 
-#include "utils/common.h"
-#include "utils/exception.h"
+#include "terminal/streams.h"
+#include "exception.h"
 
 std::unique_ptr<ArgumentParser> BaseParser::_get_main_parser() const {
     auto parser = std::make_unique<ArgumentParser>(command_name, main_description);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line/parsers/argparse.h"
+#include "command_line/argparse.h"
 #include "command_line/parsers/common_parser.h"
 #include "context.h"
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "command_line/parsers/grammar.h"
+#include "command_line/grammar.h"
 #include "config/config.h"
 #include "manager/fork.h"
 #include "manager/issue.h"

@@ -1,0 +1,95 @@
+#pragma once
+
+// Reading the service's answers: each answer is parsed once, in place (the body is never copied),
+// and only the fields that a listing names are kept, as views into the body.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json_tokens.h"
+
+// One value of an answer as the program reads it.
+struct Field {
+    enum class Kind : std::uint8_t { absent, null, boolean, number, text, list, map };
+    Field() = default;
+    Field(Kind kind, std::string_view raw, bool escaped = false) : kind(kind), escaped(escaped) { set_raw(raw); }
+
+    Kind kind = Kind::absent;
+    bool truth = false;    // boolean: its value
+    bool empty = false;    // "", [] or {}
+    bool escaped = false;  // text: the raw form holds backslash escapes
+    // text: the characters between the quotes as received; number: its token; list and map: the
+    // opening bracket, or for an item of a list the whole item as received. Kept as a pointer and
+    // a 32-bit length (answers are below 4 GiB) so that a listing of many items stays small.
+    std::uint32_t raw_size = 0;
+    const char* raw_data = nullptr;
+
+    std::string_view raw() const { return {raw_data, raw_size}; }
+    void set_raw(std::string_view text) {
+        raw_data = text.data();
+        raw_size = static_cast<std::uint32_t>(text.size());
+    }
+    bool present() const { return kind != Kind::absent; }
+    bool is_null() const { return kind == Kind::null; }
+    bool is_text() const { return kind == Kind::text; }
+    bool is_map() const { return kind == Kind::map; }
+};
+
+// The text a text field stands for (escapes resolved; half a surrogate pair reads as U+FFFD).
+std::string field_text(const Field& field);
+// A number beyond the range of a double (1e400): the listings hold only its text.
+bool is_beyond_double(const Field& field);
+// The value as JSON text in the program's form (strings escaped, numbers as the writer writes them).
+std::string field_json(const Field& field);
+// The value as compact JSON without blanks and with text outside ASCII as it is: the form in which
+// some diagnostics show a value.
+std::string field_dump(const Field& field);
+// A number field that reads as an integer of 64 bits ("-0" included; "1E5" and "1.0" not).
+bool is_integer(const Field& field);
+
+// The fields a listing reads of each item, as paths of keys such as "head/repo/full_name". The
+// slot of paths[i] is i; the maps on the way get slots after them.
+class FieldPlan {
+public:
+    explicit FieldPlan(std::vector<std::string> paths);
+
+    struct Node {
+        std::string key;
+        int parent;  // -1: a key of the item itself
+        std::vector<int> children;
+    };
+    size_t slots() const { return nodes_.size(); }
+    const Node& node(size_t slot) const { return nodes_[slot]; }
+    const std::vector<int>& top() const { return top_; }
+
+private:
+    int add(const std::string& path);
+
+    std::vector<Node> nodes_;
+    std::vector<std::string> paths_;  // per node
+    std::vector<int> top_;
+};
+
+// One answer: its body and, when it is a list, per item the item itself and the plan's fields.
+class Page {
+public:
+    const FieldPlan* plan = nullptr;
+    Field root;  // the whole answer
+    size_t size() const { return sizes_ == 0 ? 0 : fields_.size() / sizes_; }
+    const Field& item(size_t index) const { return fields_[index * sizes_]; }
+    const Field& field(size_t index, size_t slot) const { return fields_[index * sizes_ + 1 + slot]; }
+    std::string_view body() const { return body_; }
+
+private:
+    friend Page read_page(std::string body, const std::string& address, const FieldPlan& plan);
+    std::string body_;
+    size_t sizes_ = 1;
+    std::vector<Field> fields_;
+};
+
+// Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is a
+// diagnostic naming the masked address.
+Page read_page(std::string body, const std::string& address, const FieldPlan& plan);

@@ -1,0 +1,69 @@
+#pragma once
+
+// One HTTP exchange on a libcurl handle: the request as libcurl sends it, what the callbacks
+// collect of the answer, and how the exchange's outcome reads.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/curl_api.h"
+#include "api/requests_api.h"
+#include "api/speed_watch.h"
+
+using Clock = std::chrono::steady_clock;
+
+// A read follows at most this many redirects.
+constexpr int kMostRedirects = 5;
+
+// Why the transport itself ended an exchange.
+enum class Ending : std::uint8_t { none, silent, slow, too_large, header_too_large };
+
+// What one exchange has received so far, and how many bytes the callbacks have seen move.
+struct Transfer {
+    HttpResponse response;
+    size_t max_answer = 0;
+    size_t header_bytes = 0;
+    Ending ending = Ending::none;
+    unsigned long long seen = 0;  // sent and received
+    unsigned long long seen_received = 0;
+    curl_off_t sent = 0;
+    curl_socket_t opened = CURL_SOCKET_BAD;  // the socket of a connection this exchange opened
+};
+
+// One exchange under way: everything libcurl reads from while it runs.
+struct Exchange {
+    size_t id = 0;
+    HttpRequest request;
+    std::string first_url;  // the address asked for, before any redirect
+    int redirects = 0;
+    std::string url;
+    HeaderList headers;
+    Easy handle;
+    Transfer transfer;
+    SpeedWatch watch{0, Clock::now()};
+    // The bytes the socket has moved (it sees a header line arriving byte by byte, before libcurl
+    // hands it over whole) and those the callbacks saw, at the last check.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    unsigned long long socket_bytes = 0;
+    unsigned long long seen_checked = 0;
+    unsigned long long seen_received_checked = 0;
+    unsigned long long socket_received = 0;
+    unsigned long long moved = 0;
+    unsigned long long received = 0;
+    char error[CURL_ERROR_SIZE] = "";
+};
+
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request);
+// Brings `moved` and `received` up to date: the bytes moved so far by the low-speed rule's count.
+void count_bytes(Exchange& exchange);
+// The exchange's outcome once libcurl has finished it with `code`.
+Completion finish(Exchange& exchange, CURLcode code);
+TransportError exchange_failure(const Exchange& exchange, const std::string& text);
+// Where a 3xx answer points, as an absolute address; empty when it names nowhere.
+std::string redirect_target(CURL* handle);
+bool is_redirect(long status);
+// libcurl's error text, with any token of the address hidden in case the text quotes it.
+std::string scrub_tokens(std::string text, const std::string& address);

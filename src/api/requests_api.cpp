@@ -1,0 +1,264 @@
+#include "api/requests_api.h"
+
+#include <cctype>
+#include <thread>
+
+#include "text/utf8.h"
+#include "api/token.h"
+#include "exception.h"
+#include "terminal/progress.h"
+
+namespace {
+
+bool is_success(long status) { return status >= 200 && status <= 206; }
+
+std::string trimmed(const std::string& text) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+// An IMF-fixdate such as "Sun, 06 Nov 1994 08:49:37 GMT", as seconds since the epoch.
+std::optional<std::time_t> http_date(const std::string& text) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() != 29 || text.compare(3, 2, ", ") != 0 || text.compare(25, 4, " GMT") != 0) return std::nullopt;
+    const auto number = [&text](size_t pos, size_t count) {
+        int value = 0;
+        for (size_t k = pos; k < pos + count; ++k) {
+            if (text[k] < '0' || text[k] > '9') return -1;
+            value = value * 10 + (text[k] - '0');
+        }
+        return value;
+    };
+    std::tm tm{};
+    tm.tm_mday = number(5, 2);
+    tm.tm_mon = -1;
+    for (int m = 0; m < 12; ++m)
+        if (text.compare(8, 3, kMonths[m]) == 0) tm.tm_mon = m;
+    tm.tm_year = number(12, 4) - 1900;
+    tm.tm_hour = number(17, 2);
+    tm.tm_min = number(20, 2);
+    tm.tm_sec = number(23, 2);
+    if (tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_year < 0 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0 ||
+        text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' || text[22] != ':')
+        return std::nullopt;
+    return timegm(&tm);
+}
+
+// What a refusal says after its status: where a redirect pointed, and when to try again.
+std::string location_part(const HttpResponse& response) {
+    const bool redirect = response.status >= 300 && response.status < 400;
+    return redirect && !response.location.empty() ? ": location: " + mask_address(response.location) : "";
+}
+
+std::string retry_part(std::optional<long long> wait) {
+    return wait ? ": retry after " + std::to_string(*wait) + " s" : "";
+}
+
+// Tells a terminal user why nothing seems to happen.
+void note_wait(long long seconds) {
+    progress::notice("vantle: the service limits the request rate; waiting " + std::to_string(seconds) +
+                     " s before the next attempt");
+}
+
+std::string header_value(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return "";
+    return value.dump();
+}
+
+}  // namespace
+
+std::optional<long long> retry_after_seconds(const std::string& value, std::time_t now) {
+    const std::string text = trimmed(value);
+    if (text.empty()) return std::nullopt;
+    if (text.find_first_not_of("0123456789") == std::string::npos) {
+        // Anything past a day is as good as forever here.
+        return text.size() > 9 ? 999999999LL : std::stoll(text);
+    }
+    const std::optional<std::time_t> date = http_date(text);
+    if (!date) return std::nullopt;
+    return *date > now ? static_cast<long long>(*date - now) : 0LL;
+}
+
+std::string mask_address(const std::string& address) {
+    static constexpr std::string_view kKey = "access_token=";
+    const std::string& token = noted_secret();
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        const size_t found = address.find(kKey, pos);
+        if (found == std::string::npos) break;
+        out.append(address, pos, found + kKey.size() - pos);
+        out += "***";
+        // The token goes into the query as it is, so it may hold "&" itself: all of it is hidden.
+        size_t value_end = found + kKey.size();
+        if (!token.empty() && address.compare(value_end, token.size(), token) == 0) value_end += token.size();
+        const size_t amp = address.find('&', value_end);
+        pos = amp == std::string::npos ? address.size() : amp;
+    }
+    out.append(address, pos);
+    return out;
+}
+
+RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport)
+    : transport_(std::move(transport)) {
+    const Json headers = conf.get("headers");
+    if (!headers.is_object()) throw std::runtime_error("the service profile's 'headers' is not a map");
+    for (const auto& [name, value] : headers.items()) headers_.emplace_back(name, header_value(value));
+    times_ = conf_int(conf.get("requests", "retry_times"), "retry_times");
+    timeout_ = conf_number(conf.get("requests", "timeout"), "timeout");
+    long long mib = kDefaultMaxAnswerMib;
+    const Json requests = conf.get("requests");
+    if (requests.is_object() && requests.contains("max_answer_mib")) {
+        const Json& value = requests.at("max_answer_mib");
+        mib = value.is_number_integer() ? value.get<long long>() : 0;
+        if (mib < 1 || mib > (1LL << 22))
+            throw std::runtime_error("the setting 'max_answer_mib' of the service profile must be an integer from 1 "
+                                     "to 4194304");
+    }
+    max_answer_ = static_cast<size_t>(mib) << 20;
+}
+
+HttpRequest RequestsApi::request_for(const std::string& method, const std::string& address, std::string body) const {
+    HttpRequest request{method, address, headers_, std::move(body), method != "GET", timeout_};
+    request.max_answer = max_answer_;
+    return request;
+}
+
+std::optional<long long> RequestsApi::asked_wait(const HttpResponse& response) {
+    const bool limited = response.status == 429 || (response.status == 403 && trimmed(response.rate_limit_remaining) == "0");
+    if (!limited) return std::nullopt;
+    return retry_after_seconds(response.retry_after, std::time(nullptr));
+}
+
+std::string RequestsApi::decode_auth(const std::string& auth) { return ::decode_auth(auth); }
+
+// One GET is the side-by-side machinery with a single request: one place for attempts and checks.
+Json RequestsApi::requests_get(const std::string& address) {
+    start_get(address);
+    GetResult got = next_get();
+    if (got.failure) std::rethrow_exception(got.failure);
+    return parse_answer(got.body, address);
+}
+
+std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
+    if (!is_valid_utf8(response.body))
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+    return std::move(response.body);
+}
+
+std::string RequestsApi::get_failure(const HttpResponse& response, const std::string& address) const {
+    return "request " + mask_address(address) + " failed: status code: " + std::to_string(response.status) +
+           ": reason: " + response.reason + location_part(response) + retry_part(asked_wait(response));
+}
+
+size_t RequestsApi::start_get(const std::string& address) {
+    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
+    const size_t ticket = next_ticket_++;
+    pending_[ticket] = PendingGet{address, 1};
+    transport_->submit(ticket, request_for("GET", address, ""));
+    return ticket;
+}
+
+RequestsApi::GetResult RequestsApi::next_get() {
+    while (true) {
+        Completion done = transport_->wait();
+        PendingGet& pending = pending_.at(done.id);
+        GetResult result{done.id, "", done.failure};
+        const std::optional<long long> wait = result.failure ? std::nullopt : asked_wait(done.response);
+        const bool wait_too_long = wait && *wait > kLongestWait;
+        if (!result.failure && !is_success(done.response.status) && pending.attempts < times_ && !wait_too_long) {
+            ++pending.attempts;
+            HttpRequest again = request_for("GET", pending.address, "");
+            if (wait && *wait > 0) {
+                note_wait(*wait);
+                again.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
+            }
+            transport_->submit(done.id, again);
+            continue;
+        }
+        try {
+            if (!result.failure && !is_success(done.response.status))
+                throw BaseCustomException(get_failure(done.response, pending.address));
+            if (!result.failure) result.body = checked_body(done.response, pending.address);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        pending_.erase(done.id);
+        return result;
+    }
+}
+
+void RequestsApi::abandon_gets() {
+    transport_->abandon();
+    pending_.clear();
+}
+
+void HttpTransport::submit(size_t id, const HttpRequest& request) {
+    std::this_thread::sleep_until(request.not_before);
+    Completion done{id, {}, nullptr};
+    try {
+        done.response = send(request);
+    } catch (...) {
+        done.failure = std::current_exception();
+    }
+    done_.push_back(std::move(done));
+}
+
+Completion HttpTransport::wait() {
+    if (done_.empty()) throw std::logic_error("no request is under way");
+    Completion done = std::move(done_.front());
+    done_.pop_front();
+    return done;
+}
+
+void HttpTransport::abandon() { done_.clear(); }
+
+Json RequestsApi::parse_answer(const std::string& body, const std::string& address) {
+    try {
+        return Json::parse(body);
+    } catch (const Json::exception&) {  // also a number beyond the range of a double
+        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    }
+}
+
+std::string RequestsApi::write_request(const std::string& method, const std::string& address, const Json& data) {
+    if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
+    const std::string body = data.is_string() ? data.get<std::string>() : json_text(data);
+    HttpRequest request = request_for(method, address, body);
+    HttpResponse response;
+    for (long long attempt = 0; attempt < times_; ++attempt) {
+        response = transport_->send(request);
+        if (is_success(response.status)) {
+            if (!is_valid_utf8(response.body))
+                throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+            return response.body;
+        }
+        const std::optional<long long> wait = asked_wait(response);
+        if (wait && *wait > kLongestWait) break;
+        if (wait && *wait > 0 && attempt + 1 < times_) {
+            note_wait(*wait);
+            request.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
+        }
+    }
+    std::string lower = method;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    throw BaseCustomException(lower + " " + mask_address(address) + " failed: status code: " +
+                              std::to_string(response.status) + ": reason: " + response.reason +
+                              location_part(response) + ": text: " + response.body +
+                              retry_part(asked_wait(response)));
+}
+
+std::string RequestsApi::requests_post(const std::string& address, const Json& data) {
+    return write_request("POST", address, data);
+}
+
+std::string RequestsApi::requests_patch(const std::string& address, const Json& data) {
+    return write_request("PATCH", address, data);
+}
+
+std::string RequestsApi::requests_put(const std::string& address, const Json& data) {
+    return write_request("PUT", address, data);
+}

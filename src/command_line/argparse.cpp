@@ -1,0 +1,225 @@
+#include "command_line/argparse.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "terminal/streams.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr size_t kHelpColumn = 24;
+
+std::string join(const std::vector<std::string>& items, const std::string& sep) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
+    return out;
+}
+
+std::string quoted_list(const std::vector<std::string>& items) {
+    std::vector<std::string> quoted;
+    for (const auto& item : items) quoted.push_back("'" + item + "'");
+    return join(quoted, ", ");
+}
+
+bool all_digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "-" then digits, or digits, a dot and at least one digit. Checked in one pass: a word may be
+// 100,000 characters long.
+bool is_negative_number(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-') return false;
+    const std::string_view number = std::string_view(word).substr(1);
+    const size_t dot = number.find('.');
+    if (dot == std::string_view::npos) return all_digits(number);
+    return dot + 1 < number.size() && all_digits(number.substr(0, dot)) && all_digits(number.substr(dot + 1));
+}
+
+std::string help_line(const std::string& invocation, const std::string& help, size_t indent) {
+    std::string line = std::string(indent, ' ') + invocation;
+    if (help.empty()) return line + "\n";
+    if (line.size() + 2 <= kHelpColumn) return line + std::string(kHelpColumn - line.size(), ' ') + help + "\n";
+    return line + "\n" + std::string(kHelpColumn, ' ') + help + "\n";
+}
+
+}  // namespace
+
+SubparserGroup::SubparserGroup(ArgumentParser& owner, std::string title, std::string description)
+    : owner_(owner), title_(std::move(title)), description_(std::move(description)) {}
+
+ArgumentParser& SubparserGroup::add_parser(const std::string& word, const std::string& help) {
+    words_.emplace_back(word, help);
+    parsers_.push_back(std::make_unique<ArgumentParser>(owner_.prog() + " " + word));
+    return *parsers_.back();
+}
+
+ArgumentParser::ArgumentParser(std::string prog, std::string description, bool add_help)
+    : prog_(std::move(prog)), description_(std::move(description)) {
+    if (add_help) add_argument(help_option());
+}
+
+ArgumentParser& ArgumentParser::add_argument(OptionSpec option_spec) {
+    option_spec.dest = derive_dest(option_spec);
+    options_.push_back(std::move(option_spec));
+    return *this;
+}
+
+void ArgumentParser::add_version(const std::string& version_text) { add_argument(version_option(version_text)); }
+
+void ArgumentParser::add_options_of(const ArgumentParser& other) {
+    for (const auto& option : other.options_) options_.push_back(option);
+}
+
+SubparserGroup& ArgumentParser::add_subparsers(const std::string& title, const std::string& description) {
+    subparsers_ = std::make_unique<SubparserGroup>(*this, title, description);
+    return *subparsers_;
+}
+
+const OptionSpec* ArgumentParser::find_option(const std::string& word) const {
+    for (const auto& option : options_)
+        if (std::find(option.names.begin(), option.names.end(), word) != option.names.end()) return &option;
+    return nullptr;
+}
+
+Namespace ArgumentParser::parse_args(const std::vector<std::string>& words) const {
+    Namespace ns;
+    const std::vector<std::string> extras = parse_known(words, ns);
+    if (!extras.empty()) error("unrecognized arguments: " + join(extras, " "));
+    return ns;
+}
+
+std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::string>& words, Namespace& ns) const {
+    for (const auto& option : options_) {
+        if (option.kind != OptionSpec::Kind::store || ns.values.contains(option.dest)) continue;
+        ns.values[option.dest] = option.flag ? Json(false) : option.default_value ? Json(*option.default_value) : Json();
+    }
+    if (func_) ns.func = func_;
+
+    // A word is an option when it starts with "-", unless it is a negative number or a text with
+    // blanks that names no option.
+    auto looks_like_option = [this](const std::string& word) {
+        if (word.size() < 2 || word[0] != '-' || is_negative_number(word)) return false;
+        const std::string name = word.substr(0, word.find('='));
+        return !(word.find(' ') != std::string::npos && !find_option(name));
+    };
+
+    std::vector<std::string> extras;
+    std::vector<const OptionSpec*> seen;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            extras.insert(extras.end(), words.begin() + static_cast<long>(i) + 1, words.end());
+            break;
+        }
+        if (looks_like_option(word)) {
+            const size_t eq = word.find('=');
+            const std::string name = word.substr(0, eq);
+            const OptionSpec* option = find_option(name);
+            if (!option || (eq != std::string::npos && !takes_value(*option))) {
+                if (option && option->flag) error("argument " + join(option->names, "/") + ": ignored explicit argument '" + word.substr(eq + 1) + "'");
+                extras.push_back(word);
+                continue;
+            }
+            if (option->kind == OptionSpec::Kind::help) {
+                write_to_stream(format_help());
+                throw ParserExit{0};
+            }
+            if (option->kind == OptionSpec::Kind::version) {
+                write_to_stream(option->version_text + "\n");
+                throw ParserExit{0};
+            }
+            seen.push_back(option);
+            if (option->flag) {
+                ns.values[option->dest] = true;
+                continue;
+            }
+            std::string value;
+            if (eq != std::string::npos) {
+                value = word.substr(eq + 1);
+            } else {
+                if (i + 1 >= words.size() || looks_like_option(words[i + 1]) || words[i + 1] == "--")
+                    error("argument " + join(option->names, "/") + ": expected one argument");
+                value = words[++i];
+            }
+            if (!option->choices.empty() &&
+                std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end())
+                error("argument " + join(option->names, "/") + ": invalid choice: '" + value +
+                      "' (choose from " + quoted_list(option->choices) + ")");
+            // Values go into request bodies and addresses as text; a byte that is not UTF-8 would
+            // only fail later, with a message about JSON.
+            if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
+            ns.values[option->dest] = value;
+            continue;
+        }
+        if (!subparsers_) {
+            extras.push_back(word);
+            continue;
+        }
+        std::vector<std::string> word_list;
+        for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
+        const auto it = std::find(word_list.begin(), word_list.end(), word);
+        if (it == word_list.end())
+            error("argument {" + join(word_list, ",") + "}: invalid choice: '" + word + "' (choose from " +
+                  quoted_list(word_list) + ")");
+        check_required(seen);
+        const ArgumentParser& sub = *subparsers_->parsers_[static_cast<size_t>(it - word_list.begin())];
+        const std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
+        const std::vector<std::string> sub_extras = sub.parse_known(rest, ns);
+        extras.insert(extras.end(), sub_extras.begin(), sub_extras.end());
+        return extras;
+    }
+    check_required(seen);
+    return extras;
+}
+
+void ArgumentParser::check_required(const std::vector<const OptionSpec*>& seen) const {
+    std::vector<std::string> missing;
+    for (const auto& option : options_)
+        if (option.required && std::find(seen.begin(), seen.end(), &option) == seen.end())
+            missing.push_back(join(option.names, "/"));
+    if (!missing.empty()) error("the following arguments are required: " + join(missing, ", "));
+}
+
+void ArgumentParser::error(const std::string& reason) const {
+    write_to_stream(format_usage() + prog_ + ": error: " + reason + "\n", Stream::err);
+    throw ParserExit{2};
+}
+
+std::string ArgumentParser::usage_body() const {
+    std::vector<std::string> parts{prog_};
+    for (const auto& option : options_) {
+        std::string part = option.names.front();
+        if (takes_value(option)) part += " " + metavar(option);
+        parts.push_back(option.required ? part : "[" + part + "]");
+    }
+    if (subparsers_) {
+        std::vector<std::string> word_list;
+        for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
+        parts.push_back("{" + join(word_list, ",") + "} ...");
+    }
+    return join(parts, " ");
+}
+
+std::string ArgumentParser::format_usage() const { return "usage: " + usage_body() + "\n"; }
+
+std::string ArgumentParser::format_help() const {
+    std::string out = format_usage() + "\n";
+    if (!description_.empty()) out += description_ + "\n\n";
+    out += "options:\n";
+    for (const auto& option : options_) {
+        std::vector<std::string> invocations;
+        for (const auto& name : option.names)
+            invocations.push_back(takes_value(option) ? name + " " + metavar(option) : name);
+        out += help_line(join(invocations, ", "), option.help, 2);
+    }
+    if (subparsers_) {
+        std::vector<std::string> word_list;
+        for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
+        out += "\n" + subparsers_->title_ + ":\n";
+        if (!subparsers_->description_.empty()) out += "  " + subparsers_->description_ + "\n\n";
+        out += help_line("{" + join(word_list, ",") + "}", "", 2);
+        for (const auto& [word, help] : subparsers_->words_) out += help_line(word, help, 4);
+    }
+    return out;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line/parser_option.h"
+#include "json/json_text.h"
+
+struct Context;
+struct Namespace;
+
+using Handler = std::function<void(const Namespace&, Context&)>;
+
+// The parse result: one value per option destination of every level used (text, flag truth value,
+// default, or null when absent without default) and the chosen subcommand's handler.
+struct Namespace {
+    Json values = Json::object();
+    Handler func;
+
+    Json get(const std::string& dest) const { return values.contains(dest) ? values.at(dest) : Json(); }
+};
+
+// The parser ends the program itself: help and version with 0, a rejected command line with 2.
+struct ParserExit {
+    int status;
+};
+
+class ArgumentParser;
+
+// A group of subcommand words under one title, in registration order.
+class SubparserGroup {
+public:
+    SubparserGroup(ArgumentParser& owner, std::string title, std::string description);
+    ArgumentParser& add_parser(const std::string& word, const std::string& help);
+
+private:
+    friend class ArgumentParser;
+    ArgumentParser& owner_;
+    std::string title_;
+    std::string description_;
+    std::vector<std::pair<std::string, std::string>> words_;  // word, help
+    std::vector<std::unique_ptr<ArgumentParser>> parsers_;
+};
+
+class ArgumentParser {
+public:
+    explicit ArgumentParser(std::string prog, std::string description = "", bool add_help = true);
+
+    ArgumentParser& add_argument(OptionSpec option_spec);
+    void add_version(const std::string& version_text);
+    SubparserGroup& add_subparsers(const std::string& title, const std::string& description = "");
+    void set_defaults(Handler func) { func_ = std::move(func); }
+    // Copies the options of another parser (after this parser's own).
+    void add_options_of(const ArgumentParser& other);
+
+    // Parses the words; writes help/version/errors itself and throws ParserExit for those endings.
+    Namespace parse_args(const std::vector<std::string>& words) const;
+
+    std::string format_usage() const;
+    std::string format_help() const;
+    const std::string& prog() const { return prog_; }
+    const std::vector<OptionSpec>& options() const { return options_; }
+
+private:
+    // Parses what belongs to this level; words it cannot place are returned for the caller.
+    std::vector<std::string> parse_known(const std::vector<std::string>& words, Namespace& ns) const;
+    [[noreturn]] void error(const std::string& reason) const;
+    void check_required(const std::vector<const OptionSpec*>& seen) const;
+    const OptionSpec* find_option(const std::string& word) const;
+    std::string usage_body() const;
+
+    std::string prog_;
+    std::string description_;
+    std::vector<OptionSpec> options_;
+    std::unique_ptr<SubparserGroup> subparsers_;
+    Handler func_;
+};

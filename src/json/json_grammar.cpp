@@ -1,0 +1,178 @@
+#include "json/json_grammar.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bytes that end a run of plain characters inside a string: the quote, the backslash and the
+// controls, which JSON allows only escaped.
+constexpr std::array<bool, 256> kStringStop = [] {
+    std::array<bool, 256> stop{};
+    for (int c = 0; c < 0x20; ++c) stop[c] = true;
+    stop['"'] = stop['\\'] = true;
+    return stop;
+}();
+
+class Checker {
+public:
+    Checker(std::string_view text, std::vector<std::string_view>* items)
+        : at_(text.data()), end_(text.data() + text.size()), items_(items) {}
+
+    bool text() {
+        if (end_ - at_ >= 3 && at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
+        skip_space();
+        if (!value()) return false;
+        skip_space();
+        return at_ == end_;
+    }
+
+private:
+    // Containers are followed with an explicit stack of their kinds ('[' or '{'), so that depth
+    // costs heap, not stack.
+    bool value() {
+        std::vector<char> open;
+        const char* item_start = nullptr;
+        for (;;) {
+            skip_space();
+            if (at_ == end_) return false;
+            const bool item = items_ != nullptr && open.size() == 1 && open[0] == '[';
+            if (item) item_start = at_;
+            const char c = *at_;
+            if (c == '[' || c == '{') {
+                ++at_;
+                skip_space();
+                if (at_ != end_ && *at_ == (c == '[' ? ']' : '}')) {
+                    ++at_;
+                } else {
+                    open.push_back(c);
+                    if (c == '{' && !member_name()) return false;
+                    continue;
+                }
+            } else if (!scalar()) {
+                return false;
+            }
+            // After a value: close containers or go on to the next item.
+            for (;;) {
+                if (open.empty()) return true;
+                // Reached once after each item of a top-level list, right after its text.
+                if (item_start != nullptr && open.size() == 1) {
+                    items_->emplace_back(item_start, static_cast<size_t>(at_ - item_start));
+                    item_start = nullptr;
+                }
+                skip_space();
+                if (at_ == end_) return false;
+                const char kind = open.back();
+                if (*at_ == ',') {
+                    ++at_;
+                    if (kind == '{' && !member_name()) return false;
+                    break;
+                }
+                if (*at_ != (kind == '[' ? ']' : '}')) return false;
+                ++at_;
+                open.pop_back();
+            }
+        }
+    }
+
+    // A member's name and the colon after it.
+    bool member_name() {
+        skip_space();
+        if (at_ == end_ || *at_ != '"' || !string()) return false;
+        skip_space();
+        if (at_ == end_ || *at_ != ':') return false;
+        ++at_;
+        return true;
+    }
+
+    bool scalar() {
+        switch (*at_) {
+        case '"': return string();
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        default: return number();
+        }
+    }
+
+    bool word(std::string_view expected) {
+        if (static_cast<size_t>(end_ - at_) < expected.size() || std::string_view(at_, expected.size()) != expected)
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    bool digits() {
+        const char* start = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        return at_ != start;
+    }
+
+    bool number() {
+        if (*at_ == '-') ++at_;
+        if (at_ == end_) return false;
+        if (*at_ == '0') {
+            ++at_;
+        } else if (!digits()) {
+            return false;
+        }
+        if (at_ != end_ && *at_ == '.') {
+            ++at_;
+            if (!digits()) return false;
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (!digits()) return false;
+        }
+        return true;
+    }
+
+    // At the opening quote.
+    bool string() {
+        ++at_;
+        for (;;) {
+            while (at_ != end_ && !kStringStop[static_cast<unsigned char>(*at_)]) ++at_;
+            if (at_ == end_) return false;
+            const char c = *at_++;
+            if (c == '"') return true;
+            if (c != '\\' || !escape()) return false;
+        }
+    }
+
+    // After a backslash.
+    bool escape() {
+        if (at_ == end_) return false;
+        switch (*at_++) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
+        case 'u': break;
+        default: return false;
+        }
+        return hex4();
+    }
+
+    bool hex4() {
+        if (end_ - at_ < 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at_++;
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        }
+        return true;
+    }
+
+    void skip_space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    const char* at_;
+    const char* end_;
+    std::vector<std::string_view>* items_;
+};
+
+}  // namespace
+
+bool is_json_text(std::string_view text, std::vector<std::string_view>* items) {
+    if (items) items->clear();
+    return Checker(text, items).text();
+}

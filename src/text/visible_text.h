@@ -1,0 +1,26 @@
+#pragma once
+
+// Text from outside (the service's words, answers, option values) shown on a terminal: nothing in
+// it may drive the terminal or disguise what it says.
+
+#include <string>
+#include <string_view>
+
+// The visible form of one line: each C0 control and DEL in caret notation ("^[" for ESC, "^J" for
+// a line feed, "^?" for DEL); each C1 control, bidirectional control (U+061C, U+200E, U+200F,
+// U+202A..U+202E, U+2066..U+2069) and invisible character (U+200B, U+2060, U+FEFF) as
+// "\u202e"-style text; each byte that starts no UTF-8 character as "\x9b"-style text. Everything
+// else, the zero-width joiners U+200C and U+200D included, stays as it is.
+std::string visible_text(std::string_view text);
+
+// As visible_text, but line feeds and tabs stay raw: they move no cursor over earlier text, so a
+// text of several lines keeps its lines.
+std::string visible_lines(std::string_view text);
+
+// Whether visible_text would change the text.
+bool needs_visible_form(std::string_view text);
+
+// The text with the characters that visible_text rewrites written as \u escapes inside its double
+// quoted strings and in their visible form outside them: for a JSON text, the same value in a form
+// that is safe to show.
+std::string with_escaped_strings(std::string_view text);

@@ -1,0 +1,237 @@
+// Reading answers: every item is checked once, fields are read as a Json value would give them,
+// and JSON mode writes the received text exactly as writing the parsed Json value would.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "api/answer.h"
+#include "json/json_grammar.h"
+#include "json/json_text.h"
+
+namespace {
+
+const std::string kAddress = "http://h/api?access_token=s3cr3t&page=1";
+const FieldPlan kNoFields({});
+
+// Each item as JSON mode writes it, in both forms, beside what the Json value would give.
+void expect_written_as_json_value(const std::string& body) {
+    SCOPED_TRACE(body);
+    const Page page = read_page(body, kAddress, kNoFields);
+    const Json parsed = Json::parse(body);
+    ASSERT_EQ(page.size(), parsed.size());
+    for (size_t i = 0; i < page.size(); ++i)
+        for (const bool indented : {false, true}) {
+            std::string out;
+            append_json_text(out, page.item(i).raw(), indented, 1);
+            std::string want;
+            // Written at level 1, as items of the listing are.
+            want = json_text(Json::array({parsed[i]}), indented);
+            want = indented ? want.substr(4, want.size() - 6) : want.substr(1, want.size() - 2);
+            EXPECT_EQ(out, want) << "indented " << indented;
+        }
+}
+
+TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
+    const std::vector<std::string> bodies = {
+        // Numbers: "-0" is the integer 0, exponent forms and fractions are doubles, an integer beyond
+        // 64 bits is a double, the extremes of both integer kinds stay integers.
+        R"([-0, -0.0, 1E5, 1e-7, 1E+2, 1.0, 0.1, 2.5e+20, 1e-400, 0, -12, 7])",
+        R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+        R"([123456789012345678901234567890, -123456789012345678901234567890.5])",
+        // Strings: escapes resolved and written again; raw text outside ASCII as \u escapes.
+        R"(["\/\"\\\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "é中😀", "\u0000\u001f\u007f", "a/b", ""])",
+        "[\"\x7f\xc2\x85\xc2\x9f\"]",
+        // Repeated keys: the first position with the last value, at any depth; an escaped key
+        // repeats its plain spelling.
+        R"([{"a": 1, "b": 2, "a": 3}, {"x": {"k": [1], "k": {"z": null}}, "y": true}, {"a": 1, "\u0061": 2}])",
+        // Containers and white space.
+        " [ {} , [ ] , { \"k\" : [ 1 , { } , [ [ ] ] ] } , [ null , true , false ] ] \n",
+        R"([{"id": 1, "nested": {"deeper": {"list": [1, "two", {"three": 3}]}}, "empty": {}}])",
+        "[]",
+    };
+    for (const std::string& body : bodies) expect_written_as_json_value(body);
+}
+
+TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
+    const std::string not_json = "the answer of http://h/api?access_token=***&page=1 is not JSON";
+    struct BadCase {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<BadCase> cases = {
+        {"", not_json},
+        {"  \n", not_json},
+        {"<html>maintenance</html>", not_json},
+        {"[1,]", not_json},
+        {"[1 2]", not_json},
+        {"[01]", not_json},
+        {"[1.]", not_json},
+        {"[-]", not_json},
+        {"[tru]", not_json},
+        {"[nulls]", not_json},
+        {"[\"a\x01\"]", not_json},
+        {R"(["\x"])", not_json},
+        {R"(["\u12"])", not_json},
+        {R"([{"a" 1}])", not_json},
+        {"[1] x", not_json},
+        {"{} {}", not_json},
+        {"5 5", not_json},
+        {"[[1]", not_json},
+        {R"([{"full_name": "a/b": 1, "public": true}])", not_json},  // a value followed by a colon
+        {R"([{"public": true}}])", not_json},
+    };
+    for (const auto& c : cases) {
+        try {
+            read_page(c.body, kAddress, kNoFields);
+            ADD_FAILURE() << "accepted: " << c.body;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.message) << c.body;
+            EXPECT_EQ(Json::accept(c.body), false) << "Json reads it: " << c.body;
+        }
+    }
+    // The JSON library skips a byte order mark; it is no part of an answer.
+    for (const std::string body : {"\xEF\xBB\xBF[1]", "\xEF\xBB\xBF{}"}) {
+        try {
+            read_page(body, kAddress, kNoFields);
+            ADD_FAILURE() << "accepted: " << body;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), not_json);
+        }
+    }
+}
+
+// The grammar check that every answer passes says what the JSON library says.
+TEST(JsonGrammar, AgreesWithTheJsonLibrary) {
+    const std::vector<std::string> texts = {
+        "\xEF\xBB\xBF[1]", " \xEF\xBB\xBF[1]", "\t\r\n 1 \n", "\"\"", "\"\\u0000\"", "\"\\ud83d\\ude00\"",
+        "\"\\uDBFF\\uDFFF\"", "\"\\U0041\"", "\"a\tb\"", "\"\x7f\"", "-0", "-", "0.5e", "1E+9",
+        "-01", "1e308", "1e-400", "0.0000001e-320", std::string(308, '9'),
+        "[" + std::string(400, '1') + "e-100]", "{\"a\":}", "{,}", "[,1]", "{\"a\":1,}", "{\"a\":1 \"b\":2}", "{1:2}",
+        "[true false]", "nul", "truex", "[]]", "[{}]", "{\"a\":[{\"b\":{}}],\"c\":null}", "", " ", "[\"\\/\"]",
+    };
+    for (const std::string& text : texts) EXPECT_EQ(is_json_text(text), Json::accept(text)) << text;
+    // The grammar allows what the library refuses beyond it: half a surrogate pair, a number beyond
+    // a double. The reader settles what they mean where it reads them.
+    for (const std::string& text : std::vector<std::string>{"\"\\ud83d\\u0041\"", "\"\\ud800\"", "[\"\\udc00\\ud800\"]", "{\"\\ud800\": 1}", "1e309",
+                                    "-1e309", "[1E+400]", std::string(400, '9')}) {
+        EXPECT_TRUE(is_json_text(text)) << text;
+        EXPECT_FALSE(Json::accept(text)) << text;
+    }
+    // The library stops at a NUL byte; JSON allows none outside strings (inside, only escaped).
+    for (const std::string& text : {std::string("4\0", 2), std::string("[1]\0x", 5), std::string("[\"\0\"]", 5)})
+        EXPECT_FALSE(is_json_text(text));
+    // Depth costs no stack.
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    EXPECT_TRUE(is_json_text(deep));
+    EXPECT_FALSE(is_json_text(deep + "]"));
+}
+
+// Services that cut text at UTF-16 units send half a surrogate pair; a number may lie beyond a
+// double. Neither makes the answer unreadable: text shows U+FFFD, JSON mode writes what was
+// received, and a number is only text until something reads it as a number.
+TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
+    const std::string replacement = "\ufffd";
+    struct TextCase {
+        std::string raw;  // between the quotes
+        std::string text;
+        std::string json;  // as JSON mode writes it
+    };
+    const std::vector<TextCase> texts = {
+        {R"(a\ud800b)", "a" + replacement + "b", R"("a\ud800b")"},
+        {R"(\uDC00)", replacement, R"("\udc00")"},
+        {R"(\ud800\ud800\udc00)", replacement + "\U00010000", R"("\ud800\ud800\udc00")"},
+        {R"(\ud83d\u0041)", replacement + "A", R"("\ud83dA")"},
+        {R"(end\udbff)", "end" + replacement, R"("end\udbff")"},
+    };
+    enum { kName };
+    const FieldPlan plan({"name"});
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.raw);
+        const std::string item = R"({"name": ")" + c.raw + R"("})";
+        const Page page = read_page("[" + item + "]", kAddress, plan);
+        EXPECT_EQ(field_text(page.field(0, kName)), c.text);
+        std::string out;
+        append_json_text(out, page.item(0).raw(), false, 1);
+        EXPECT_EQ(out, R"({"name": )" + c.json + "}");
+    }
+    struct WrittenCase {
+        std::string item;
+        std::string compact;  // as JSON mode writes it
+    };
+    const std::string digits(400, '9');
+    const std::vector<WrittenCase> written = {
+        {"1e400", "1e400"},
+        {"-1E+400", "-1E+400"},
+        {digits, digits},
+        {"[1e400, 1E5, 2.50]", "[1e400, 100000.0, 2.5]"},
+        // A repeated key keeps its first place and its last value, the halves telling keys apart.
+        {R"({"a": 1, "\ud800": 2, "\udbff": 3, "a": 1e400, "\ud800": "x\udc00"})",
+         R"({"a": 1e400, "\ud800": "x\udc00", "\udbff": 3})"},
+        {R"({"k": {"n": 1e999, "n": -1e999}, "k": {"m": "\ud800", "m": 2}})", R"({"k": {"m": 2}})"},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.item);
+        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields);
+        std::string out;
+        append_json_text(out, page.item(0).raw(), false, 1);
+        EXPECT_EQ(out, c.compact);
+    }
+    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}));
+    EXPECT_TRUE(is_beyond_double(page.field(0, 0)));
+    EXPECT_FALSE(is_integer(page.field(0, 0)));
+    EXPECT_FALSE(is_beyond_double(page.field(0, 1)));
+    EXPECT_EQ(field_json(page.field(0, 0)), "1e400");
+    EXPECT_EQ(field_dump(page.item(0)), R"(a map)") << "the JSON library cannot read it";
+}
+
+TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {
+    struct RootCase {
+        std::string body;
+        Field::Kind kind;
+    };
+    const std::vector<RootCase> cases = {
+        {R"({"message": "moved", "list": [1, {"a": 2}]})", Field::Kind::map},
+        {"\"text\"", Field::Kind::text},
+        {" 5 ", Field::Kind::number},
+        {"null", Field::Kind::null},
+        {"[]", Field::Kind::list},
+    };
+    for (const auto& c : cases) {
+        const Page page = read_page(c.body, kAddress, kNoFields);
+        EXPECT_EQ(page.root.kind, c.kind) << c.body;
+        EXPECT_EQ(page.size(), 0u) << c.body;
+    }
+}
+
+TEST(AnswerReader, FieldsReadAsTheJsonValueHoldsThem) {
+    enum { kName, kLogin, kFlag, kUser };
+    const FieldPlan plan({"name", "user/login", "flag", "user"});
+    const Page page = read_page(
+        R"([{"name": "first", "user": {"login": "ann"}, "name": "second\n", "user": "gone"},)"
+        R"( {"n\u0061me": "escaped key", "flag": 1, "user": {"id": 1}},)"
+        R"( 7, {"flag": false, "user": {"login": "x", "login": "y"}, "name": null}])",
+        kAddress, plan);
+    ASSERT_EQ(page.size(), 4u);
+    // The last value of a repeated key counts; what the first left inside it is gone.
+    EXPECT_EQ(field_text(page.field(0, kName)), "second\n");
+    EXPECT_TRUE(page.field(0, kName).escaped);
+    EXPECT_EQ(page.field(0, kUser).kind, Field::Kind::text);
+    EXPECT_FALSE(page.field(0, kLogin).present());
+    EXPECT_FALSE(page.field(0, kFlag).present());
+    // A key spelled with escapes is the same key.
+    EXPECT_EQ(field_text(page.field(1, kName)), "escaped key");
+    EXPECT_TRUE(is_integer(page.field(1, kFlag)));
+    EXPECT_TRUE(page.field(1, kUser).is_map());
+    EXPECT_FALSE(page.field(1, kLogin).present());
+    // An item that is no map has no fields.
+    EXPECT_EQ(page.item(2).kind, Field::Kind::number);
+    EXPECT_EQ(page.item(2).raw(), "7");
+    EXPECT_FALSE(page.field(2, kName).present());
+    EXPECT_EQ(field_text(page.field(3, kLogin)), "y");
+    EXPECT_EQ(page.field(3, kFlag).kind, Field::Kind::boolean);
+    EXPECT_TRUE(page.field(3, kName).is_null());
+    EXPECT_EQ(field_dump(page.item(3)), R"({"flag":false,"user":{"login":"y"},"name":null})");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Faults found by fuzzing and by the fault tests, each kept here as a plain case.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command_harness.h"
+#include "show/repos.h"
+#include "text/base64.h"
+#include "api/token.h"
+#include "conf_store/read_conf_yaml.h"
+#include "api/requests_api.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- tokens in diagnostics
+
+TEST(HardeningSecrets, TheWholeTokenIsMaskedWhateverItHolds) {
+    const std::string base = "https://api.test/v5/user/issues";
+    const std::vector<std::string> tokens = {"a&b", "x&page=9&per_page=1", "t&access_token=u", "&", "ok"};
+    for (const auto& token : tokens) {
+        SCOPED_TRACE(token);
+        ASSERT_EQ(decode_auth(base64_encode(token)), token);
+        EXPECT_EQ(mask_address(base + "?access_token=" + token + "&page=1&per_page=3"),
+                  base + "?access_token=***&page=1&per_page=3");
+        EXPECT_EQ(mask_address(base + "?access_token=" + token), base + "?access_token=***");
+    }
+}
+
+TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
+    const std::string token = "Zq7-distinctive-secret";
+    decode_auth(base64_encode(token));
+    EXPECT_EQ(hide_secrets("text: {\"echo\": \"" + token + "\", \"b64\": \"" + base64_encode(token) + "\"}"),
+              "text: {\"echo\": \"***\", \"b64\": \"***\"}");
+    EXPECT_EQ(hide_secrets("nothing secret"), "nothing secret");
+    decode_auth(base64_encode("a"));
+    EXPECT_EQ(hide_secrets("Abnormal exit, error: a"), "Abnormal exit, error: a") << "a short token spares words";
+}
+
+// ---------------------------------------------------------------- service answers
+
+TEST(HardeningAnswers, NumbersBeyondADoubleAreQuotedAsReceived) {
+    // The reading code let its range error through instead of the listing's own diagnostic.
+    command_test::CommandHarness harness;
+    harness.fake->on("GET", command_test::kApiUrl + "/orgs/kestrune/repos", "[1e999]");
+    const auto outcome = command_test::run_command<Repos>(harness, Json{{"owner", "kestrune"}});
+    EXPECT_FALSE(outcome.custom);
+    EXPECT_EQ(outcome.failure, "an item of the service's answer is not a map: 1e999");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST(HardeningAnswers, LongValuesInDiagnosticsAreCutShort) {
+    command_test::CommandHarness harness;
+    harness.fake->on("GET", command_test::kApiUrl + "/orgs/kestrune/repos",
+                     Json::array({std::string(100000, 'x')}).dump());
+    const auto outcome = command_test::run_command<Repos>(harness, Json{{"owner", "kestrune"}});
+    EXPECT_EQ(outcome.failure, "an item of the service's answer is not a map: \"" + std::string(76, 'x') + "...");
+}
+
+}  // namespace

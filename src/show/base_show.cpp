@@ -2,80 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <stdexcept>
 
 #include "constants/config.h"
 #include "show/cell_text.h"
 #include "api/address.h"
-#include "text/described.h"
 #include "api/token.h"
 #include "text/visible_text.h"
-#include "exception.h"
 #include "terminal/progress.h"
 #include "api/requests_api.h"
-
-namespace {
-
-const std::string& diagnostic_owner() {
-    static const std::string owner = "an item of the service's answer";
-    return owner;
-}
-
-}  // namespace
-
-void Items::append(Page page) {
-    auto shared = std::make_shared<const Page>(std::move(page));
-    items_.reserve(items_.size() + shared->size());
-    for (size_t i = 0; i < shared->size(); ++i) items_.push_back({shared.get(), i});
-    pages_.push_back(std::move(shared));
-}
-
-void Items::append(Items other) {
-    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
-    for (auto& page : other.pages_) pages_.push_back(std::move(page));
-}
-
-void Items::reorder(const std::vector<size_t>& order) {
-    std::vector<Item> ordered;
-    ordered.reserve(order.size());
-    for (const size_t index : order) ordered.push_back(items_[index]);
-    items_ = std::move(ordered);
-}
-
-DisplayRows::DisplayRows(size_t width, const std::vector<DisplayRow>& rows) : width_(width) {
-    for (const DisplayRow& row : rows) {
-        this->row(row.colour);
-        for (const Cell& cell : row.cells) this->cell(cell);
-    }
-}
-
-void DisplayRows::reserve(size_t rows) {
-    colours_.reserve(rows);
-    cells_.reserve(rows * width_);
-}
-
-void DisplayRows::cell(const Field& field, std::string_view key) {
-    if (field.is_null()) return cell(Cell());
-    if (!field.is_text()) {
-        if (fault_.empty())
-            fault_ = (key.empty() ? std::string("a listing cell")
-                                  : "the '" + std::string(key) + "' of " + diagnostic_owner()) +
-                     " is neither text nor null: " + described(field_json(field));
-        return cell(Cell());
-    }
-    if (!field.escaped && !needs_visible_form(field.raw())) return cell(Cell(field.raw()));
-    cell(field_text(field));
-}
-
-void DisplayRows::check_cells() const {
-    if (!fault_.empty()) throw std::runtime_error(fault_);
-}
-
-void DisplayRows::cell(std::string text) {
-    texts_.push_back(needs_visible_form(text) ? visible_text(text) : std::move(text));
-    cells_.push_back(Cell(std::string_view(texts_.back())));
-}
 
 bool kwarg_flag(const Json& kwargs, const char* name) {
     return kwargs.contains(name) && kwargs.at(name).is_boolean() && kwargs.at(name).get<bool>();
@@ -145,105 +80,32 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
-bool BaseShow::_append_page(Items& items, Page page, const std::string& address) const {
+PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& address, const FieldPlan& plan) const {
+    Page page = read_page(std::move(body), address, plan);
     if (page.root.kind != Field::Kind::list)
         throw std::runtime_error("the answer of " + mask_address(address) + " is not a list");
-    const auto count = static_cast<long long>(page.size());
-    items.append(std::move(page));
-    return count >= per_page;
+    const bool last = static_cast<long long>(page.size()) < per_page;
+    return {std::move(page), last};
 }
-
-bool BaseShow::_read_page(Items& items, std::string body, const std::string& address, long long page,
-                          const FieldPlan& plan) const {
-    if (page > 1 && body == items.last_body())
-        throw std::runtime_error("the answer of " + mask_address(address) +
-                                 " repeats the previous page: the service ignores the page number");
-    return _append_page(items, read_page(std::move(body), address, plan), address);
-}
-
-namespace {
-
-// The state of one page loop while the loops run side by side.
-struct LoopState {
-    long long page = 0;
-    std::string address;
-    bool done = false;
-};
-
-}  // namespace
 
 void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
                                const char* loops_noun) const {
-    RequestsApi& api = ctx_.requests_api;
-    std::vector<LoopState> states(loops.size());
-    std::vector<LoopResult> results(loops.size());
-    std::map<size_t, size_t> loop_of_ticket;
-    size_t next_start = 0, next_take = 0, running = 0;
-    size_t start_limit = loops.size();  // no loop after one that ends the run is started
-
-    const auto finish = [&](size_t i) {
-        states[i].done = true;
-        --running;
-        if (results[i].failure) start_limit = std::min(start_limit, i + 1);
-    };
-    const auto request_next_page = [&](size_t i) {
-        LoopState& state = states[i];
-        try {
-            if (loops[i].failure) std::rethrow_exception(loops[i].failure);
-            if (!loops[i].refusal.empty()) {
-                results[i].refusal = loops[i].refusal;
-                return finish(i);
-            }
-            ++state.page;
-            state.address = _page_address(loops[i].key, loops[i].values, state.page, loops[i].tail);
-            if (state.page > max_pages)
-                throw std::runtime_error("stopped before " + mask_address(state.address) +
-                                         ": a listing reads at most " + std::to_string(max_pages) + " pages");
-            loop_of_ticket[api.start_get(state.address)] = i;
-        } catch (...) {
-            results[i].failure = std::current_exception();
-            finish(i);
-        }
-    };
-    const auto read_answer = [&](RequestsApi::GetResult& got) {
-        const size_t i = loop_of_ticket.at(got.ticket);
-        loop_of_ticket.erase(got.ticket);
-        LoopState& state = states[i];
-        bool more = false;
-        try {
-            if (got.failure) std::rethrow_exception(got.failure);
-            more = _read_page(results[i].items, std::move(got.body), state.address, state.page, *loops[i].plan);
-        } catch (const BaseCustomException& e) {
-            if (catch_refusals) results[i].refusal = e.message;
-            else results[i].failure = std::current_exception();
-        } catch (...) {
-            results[i].failure = std::current_exception();
-        }
-        more ? request_next_page(i) : finish(i);
-    };
-
-    try {
-        while (next_take < loops.size()) {
-            if (states[next_take].done) {
-                if (results[next_take].failure) std::rethrow_exception(results[next_take].failure);
-                take(results[next_take]);
-                results[next_take] = LoopResult{};
-                ++next_take;
-                continue;
-            }
-            for (; running < static_cast<size_t>(parallel) && next_start < start_limit; ++next_start) {
-                ++running;
-                request_next_page(next_start);
-            }
-            if (states[next_take].done) continue;
-            RequestsApi::GetResult got = api.next_get();
-            read_answer(got);
-            _show_progress(++requests_done_, next_take, loops.size(), loops_noun);
-        }
-    } catch (...) {
-        api.abandon_gets();
-        throw;
+    std::vector<PageLoops::Loop> scheduled;
+    scheduled.reserve(loops.size());
+    for (const PageLoop& loop : loops) {
+        PageLoops::Loop& run = scheduled.emplace_back();
+        run.failure = loop.failure;
+        run.refusal = loop.refusal;
+        if (loop.failure || !loop.refusal.empty()) continue;
+        run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
+        run.read = [this, plan = loop.plan](std::string body, const std::string& address) {
+            return _read_page(std::move(body), address, *plan);
+        };
     }
+    PageLoops(ctx_.requests_api, parallel, max_pages)
+        .run(scheduled, catch_refusals, take, [&](size_t loops_done) {
+            _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
+        });
 }
 
 void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const {
@@ -259,61 +121,4 @@ Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string
     _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, ""}}, false,
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
-}
-
-const Field& BaseShow::_field(const Items::Item& item, size_t slot) {
-    const FieldPlan& plan = *item.page->plan;
-    std::vector<size_t> path;
-    for (int node = static_cast<int>(slot); node >= 0; node = plan.node(static_cast<size_t>(node)).parent)
-        path.push_back(static_cast<size_t>(node));
-    const Field* holder = &item.self();
-    for (auto node = path.rbegin(); node != path.rend(); ++node) {
-        if (!holder->is_map()) throw std::runtime_error(diagnostic_owner() + " is not a map: " + described(field_json(*holder)));
-        holder = &item.at(*node);
-        if (!holder->present())
-            throw std::runtime_error(diagnostic_owner() + " has no '" + plan.node(*node).key + "'");
-    }
-    return *holder;
-}
-
-std::string BaseShow::_text_field(const Items::Item& item, size_t slot) {
-    const Field& value = _field(item, slot);
-    if (!value.is_text())
-        throw std::runtime_error("the '" + item.page->plan->node(slot).key + "' of " + diagnostic_owner() +
-                                 " is not text: " + described(field_json(value)));
-    return field_text(value);
-}
-
-std::string BaseShow::_nested_text(const Items::Item& item, size_t slot) {
-    // Every map on the path was read when it was there, so a missing level leaves the slot absent.
-    const Field& value = item.at(slot);
-    return value.is_text() ? field_text(value) : "";
-}
-
-std::string BaseShow::_state_cell(const Items::Item& item, size_t slot) {
-    const bool none = _field(item, slot).is_null();
-    return "[" + (none ? std::string("None") : _text_field(item, slot)) + "]";
-}
-
-std::string BaseShow::_login_of(const Page& user) {
-    const Field& record = user.item(0);
-    if (!record.is_map()) throw std::runtime_error(diagnostic_owner() + " is not a map: " + described(field_json(record)));
-    const Field& login = user.field(0, 0);
-    if (!login.present()) throw std::runtime_error(diagnostic_owner() + " has no 'login'");
-    if (!login.is_text())
-        throw std::runtime_error("the 'login' of " + diagnostic_owner() + " is not text: " + described(field_json(login)));
-    return field_text(login);
-}
-
-bool BaseShow::_flag_field(const Items::Item& item, size_t slot) {
-    const Field& value = _field(item, slot);
-    if (value.kind == Field::Kind::boolean) return value.truth;
-    if (value.is_null()) return false;
-    if (is_integer(value)) {
-        std::string text;
-        append_number(text, value.raw());
-        return text != "0";
-    }
-    throw std::runtime_error("the '" + item.page->plan->node(slot).key +
-                             "' of a repository is not a truth value: " + described(field_dump(value)));
 }

@@ -7,35 +7,12 @@
 
 #include "show/issues.h"
 #include "show/pull_requests.h"
+#include "out_of_order_transport.h"
 #include "show_harness.h"
 
 using namespace show_test;
 
 namespace {
-
-// Holds the submitted requests and answers the newest first: the reverse of the sending order.
-class NewestFirstTransport : public FakeTransport {
-public:
-    void submit(size_t id, const HttpRequest& request) override {
-        open.emplace_back(id, request);
-        most_open = std::max(most_open, open.size());
-    }
-    Completion wait() override {
-        auto [id, request] = open.back();
-        open.pop_back();
-        Completion done{id, {}, nullptr};
-        try {
-            done.response = send(request);
-        } catch (...) {
-            done.failure = std::current_exception();
-        }
-        return done;
-    }
-    void abandon() override { open.clear(); }
-
-    std::vector<std::pair<size_t, HttpRequest>> open;
-    size_t most_open = 0;
-};
 
 Json profile_with_parallel(const Json& parallel) {
     Json profile = command_profile();
@@ -94,7 +71,7 @@ Outcome run_scenario(const Scenario& scenario, const Json& parallel, size_t* mos
     harness.fake->on("GET", kApiUrl + "/user/repos" + kQuery + "&page=1&per_page=2", page(repos));
     const Outcome outcome = run_command<PullRequests>(
         harness, Json{{"category", "all"}, {"state", "all"}, {"columns", ""}, {"pretty", true}});
-    if constexpr (std::is_same_v<Transport, NewestFirstTransport>)
+    if constexpr (std::is_same_v<Transport, OutOfOrderTransport>)
         if (most_open != nullptr) *most_open = harness.fake->most_open;
     return outcome;
 }
@@ -104,7 +81,7 @@ TEST(SideBySide, PullRequestListingWritesWhatOneAtATimeWrites) {
         const Outcome one_at_a_time = run_scenario<FakeTransport>(scenario, 1);
         for (const int parallel : {2, 4, 16}) {
             size_t most_open = 0;
-            const Outcome side_by_side = run_scenario<NewestFirstTransport>(scenario, parallel, &most_open);
+            const Outcome side_by_side = run_scenario<OutOfOrderTransport>(scenario, parallel, &most_open);
             const std::string where = std::string(scenario.name) + ", parallel " + std::to_string(parallel);
             EXPECT_EQ(side_by_side.out, one_at_a_time.out) << where;
             EXPECT_EQ(side_by_side.err, one_at_a_time.err) << where;
@@ -132,7 +109,7 @@ TEST(SideBySide, IssuePassesRunSideBySideInTheirOrder) {
         };
         const Json kwargs{{"filter", "all"}, {"sort", "created"}, {"direction", "desc"}, {"state", "all"}, {"columns", ""}};
         if (newest_first) {
-            BasicCommandHarness<NewestFirstTransport> harness(user_content(), profile_with_parallel(parallel));
+            BasicCommandHarness<OutOfOrderTransport> harness(user_content(), profile_with_parallel(parallel));
             serve(*harness.fake);
             return run_command<Issues>(harness, kwargs);
         }

@@ -1,0 +1,20 @@
+#include "show/items.h"
+
+void Items::append(Page page) {
+    auto shared = std::make_shared<const Page>(std::move(page));
+    items_.reserve(items_.size() + shared->size());
+    for (size_t i = 0; i < shared->size(); ++i) items_.push_back({shared.get(), i});
+    pages_.push_back(std::move(shared));
+}
+
+void Items::append(Items other) {
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    for (auto& page : other.pages_) pages_.push_back(std::move(page));
+}
+
+void Items::reorder(const std::vector<size_t>& order) {
+    std::vector<Item> ordered;
+    ordered.reserve(order.size());
+    for (const size_t index : order) ordered.push_back(items_[index]);
+    items_ = std::move(ordered);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "api/answer.h"
+
+// The items of a listing: the pages as received, and the items in listing order.
+class Items {
+public:
+    struct Item {
+        const Page* page;
+        size_t index;
+        const Field& self() const { return page->item(index); }
+        const Field& at(size_t slot) const { return page->field(index, slot); }
+    };
+
+    // Appends the page's items in their order.
+    void append(Page page);
+    void append(Items other);
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const Item& operator[](size_t index) const { return items_[index]; }
+    std::vector<Item>::const_iterator begin() const { return items_.begin(); }
+    std::vector<Item>::const_iterator end() const { return items_.end(); }
+    // Keeps, in order, the items for which keep(item) holds.
+    template <typename Keep>
+    void keep_if(Keep keep) {
+        std::erase_if(items_, [&keep](const Item& item) { return !keep(item); });
+    }
+    // Puts the items in the order of `order` (indices into the current order).
+    void reorder(const std::vector<size_t>& order);
+    // The body of the last page appended (empty when there is none).
+    std::string_view last_body() const { return pages_.empty() ? std::string_view() : pages_.back()->body(); }
+
+private:
+    std::vector<std::shared_ptr<const Page>> pages_;
+    std::vector<Item> items_;
+};

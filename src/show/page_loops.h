@@ -1,0 +1,60 @@
+#pragma once
+
+// The page loops of a listing, run side by side: each loop asks for page 1, 2, ... of one
+// operation until a page says it was the last; independent loops share one bound of requests
+// under way, and their results are handed over in the order of the loops, exactly as running them
+// one after the other gives.
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/answer.h"
+#include "show/items.h"
+
+class RequestsApi;
+
+class PageLoops {
+public:
+    // What one page's answer holds: its items, and whether it was the loop's last page.
+    struct PageItems {
+        Page page;
+        bool last = false;
+    };
+    // One loop: the address of page n (1, 2, ...), and the reading of an answer. Either function
+    // may throw; that ends the loop.
+    struct Loop {
+        std::function<std::string(long long page)> address;
+        std::function<PageItems(std::string body, const std::string& address)> read;
+        std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
+        std::string refusal;  // a loop refused before its first request: reported at its turn
+    };
+    // What one loop gathered. `refusal` is the message of a refused page that ended it (when
+    // refusals are caught); `failure` is what ends the whole run.
+    struct Result {
+        Items items;
+        std::string refusal;
+        std::exception_ptr failure;
+    };
+    using Take = std::function<void(Result&)>;
+    // Called after each answer: the loops whose results were handed over so far.
+    using Progress = std::function<void(size_t loops_done)>;
+
+    // The most pages one loop fetches; a loop that would go on ends with a diagnostic.
+    static constexpr long long kMaxPages = 10000;
+
+    PageLoops(RequestsApi& api, long long parallel, long long max_pages = kMaxPages)
+        : api_(api), parallel_(parallel), max_pages_(max_pages) {}
+
+    // Runs the loops, at most `parallel` requests at a time, and hands each result to `take` in
+    // the order of `loops`. A failure that ends the run is thrown when its loop's turn comes;
+    // requests still under way then are abandoned. A refusal of the service (BaseCustomException)
+    // ends only its loop when `catch_refusals` is set, else the run.
+    void run(const std::vector<Loop>& loops, bool catch_refusals, const Take& take, const Progress& progress = {});
+
+private:
+    RequestsApi& api_;
+    long long parallel_;
+    long long max_pages_;
+};

@@ -1,0 +1,161 @@
+// The page-loop scheduler driven directly: whatever order the answers come back in and however many
+// requests may be under way, it hands over what running the loops one request at a time gives.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_harness.h"
+#include "out_of_order_transport.h"
+#include "show/page_loops.h"
+
+using command_test::kToken;
+using command_test::command_profile;
+
+namespace {
+
+using Reply = FakeTransport::Reply;
+const Reply kRefused{404, "Not Found", "{}"};
+const Reply kNetwork{FakeTransport::kNetworkFailure, "GET: connection reset", ""};
+const Reply kNotJson{200, "OK", "<html>"};
+const Reply kNotList{200, "OK", "{}"};
+
+// A page of items numbered from `first`; the page size is 2.
+Reply items(int first, int count) {
+    Json page = Json::array();
+    for (int n = first; n < first + count; ++n) page.push_back(Json{{"n", std::to_string(n)}});
+    return Reply{200, "OK", page.dump()};
+}
+
+std::string page_url(const std::string& loop, long long page) {
+    return "https://s.test/" + loop + "?access_token=" + kToken + "&page=" + std::to_string(page);
+}
+
+const FieldPlan kPlan({"n"});
+
+// What a run handed over, in order, and what ended it.
+struct Outcome {
+    std::vector<std::string> taken;  // per loop: its items' numbers and its refusal
+    std::string failure;
+    std::set<std::string> requests;
+    size_t most_open = 0;
+};
+
+struct Loops {
+    const char* name;
+    std::vector<std::vector<Reply>> pages;  // per loop: its pages' replies in order
+    bool catch_refusals = true;
+    long long max_pages = PageLoops::kMaxPages;
+};
+
+std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
+    std::vector<PageLoops::Loop> loops;
+    for (size_t l = 0; l < scenario.pages.size(); ++l) {
+        const std::string name(1, static_cast<char>('a' + l));
+        PageLoops::Loop& loop = loops.emplace_back();
+        loop.address = [name](long long page) { return page_url(name, page); };
+        loop.read = [](std::string body, const std::string& address) {
+            Page page = read_page(std::move(body), address, kPlan);
+            if (page.root.kind != Field::Kind::list) throw std::runtime_error("not a list: " + mask_address(address));
+            const bool last = page.size() < 2;
+            return PageLoops::PageItems{std::move(page), last};
+        };
+    }
+    return loops;
+}
+
+template <typename Transport>
+Outcome run_loops(const Loops& scenario, long long parallel, unsigned seed = 0) {
+    auto owned = std::make_unique<Transport>();
+    Transport& transport = *owned;
+    if constexpr (std::is_same_v<Transport, OutOfOrderTransport>) transport.shuffle(seed);
+    for (size_t l = 0; l < scenario.pages.size(); ++l)
+        for (size_t p = 0; p < scenario.pages[l].size(); ++p)
+            transport.on("GET", page_url(std::string(1, static_cast<char>('a' + l)), static_cast<long long>(p + 1)),
+                         std::vector<Reply>{scenario.pages[l][p]});
+    ReadConfYaml profile("/x/p.yaml", command_profile());
+    RequestsApi api(profile, std::move(owned));
+    Outcome run;
+    try {
+        PageLoops(api, parallel, scenario.max_pages)
+            .run(loops_of(scenario), scenario.catch_refusals, [&run](PageLoops::Result& result) {
+                std::string line;
+                for (const Items::Item& item : result.items) line += field_text(item.at(0)) + " ";
+                run.taken.push_back(line + "| " + result.refusal);
+            });
+    } catch (const BaseCustomException& e) {
+        run.failure = "refused: " + e.message;
+    } catch (const std::exception& e) {
+        run.failure = e.what();
+    }
+    if constexpr (std::is_same_v<Transport, OutOfOrderTransport>) {
+        run.requests.insert(transport.submitted.begin(), transport.submitted.end());
+        run.most_open = transport.most_open;
+    } else {
+        for (const HttpRequest& request : transport.sent) run.requests.insert(request.url);
+    }
+    return run;
+}
+
+const std::vector<Loops> kScenarios = {
+    {"every loop ends on a short page",
+     {{items(1, 2), items(3, 1)}, {items(1, 0)}, {items(1, 1)}, {items(1, 2), items(3, 2), items(5, 0)}, {items(1, 1)}}},
+    {"refusals at the first, a middle and the last page, caught",
+     {{kRefused}, {items(1, 2), kRefused}, {items(1, 2), items(3, 2), kRefused}, {items(1, 1)}}},
+    {"a refusal ends the run when refusals are not caught",
+     {{items(1, 2), items(3, 1)}, {items(1, 2), kRefused}, {items(1, 1)}},
+     false},
+    {"a network failure after a refusal ends the run; later refusals are never reported",
+     {{kRefused}, {items(1, 1)}, {items(1, 2), kNetwork}, {kRefused}, {items(1, 0)}}},
+    {"an unreadable answer before a network failure is the one reported",
+     {{items(1, 1)}, {kNotJson}, {kRefused}, {kNetwork}}},
+    {"an answer that is not a list", {{items(1, 2), kNotList}, {items(1, 1)}}},
+    {"a failure in the first loop", {{kNetwork}, {kRefused}, {items(1, 0)}}},
+    {"a page that repeats the previous one", {{items(1, 1)}, {items(1, 2), items(1, 2)}, {items(1, 1)}}},
+    {"the bound of pages", {{items(1, 2), items(3, 2), items(5, 2)}, {items(1, 1)}}, true, 2},
+};
+
+TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
+    for (const Loops& scenario : kScenarios) {
+        const Outcome one_at_a_time = run_loops<FakeTransport>(scenario, 1);
+        for (const long long parallel : {1, 2, 4, 16}) {
+            for (const unsigned seed : {0u, 7u, 12345u}) {
+                const Outcome side_by_side = run_loops<OutOfOrderTransport>(scenario, parallel, seed);
+                const std::string where = std::string(scenario.name) + ", parallel " + std::to_string(parallel) +
+                                          ", order " + std::to_string(seed);
+                EXPECT_EQ(side_by_side.taken, one_at_a_time.taken) << where;
+                EXPECT_EQ(side_by_side.failure, one_at_a_time.failure) << where;
+                EXPECT_LE(side_by_side.most_open, static_cast<size_t>(parallel)) << where;
+                // A run that fails may already have requests under way past the failure; every
+                // request of the one-at-a-time run is sent all the same.
+                if (one_at_a_time.failure.empty()) {
+                    EXPECT_EQ(side_by_side.requests, one_at_a_time.requests) << where;
+                }
+                for (const std::string& url : one_at_a_time.requests)
+                    EXPECT_EQ(side_by_side.requests.count(url), 1u) << where << ": " << url;
+            }
+        }
+    }
+}
+
+TEST(PageLoops, OneRequestAtATimeAsTheLoopReadsIt) {
+    const Outcome run = run_loops<FakeTransport>(kScenarios[1], 1);
+    EXPECT_EQ(run.taken, (std::vector<std::string>{"| request https://s.test/a?access_token=***&page=1 failed: "
+                                                   "status code: 404: reason: Not Found",
+                                                   "1 2 | request https://s.test/b?access_token=***&page=2 failed: "
+                                                   "status code: 404: reason: Not Found",
+                                                   "1 2 3 4 | request https://s.test/c?access_token=***&page=3 "
+                                                   "failed: status code: 404: reason: Not Found",
+                                                   "1 | "}));
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run_loops<FakeTransport>(kScenarios[7], 1).failure,
+              "the answer of https://s.test/b?access_token=***&page=2 repeats the previous page: the service ignores "
+              "the page number");
+    EXPECT_EQ(run_loops<FakeTransport>(kScenarios[8], 1).failure,
+              "stopped before https://s.test/a?access_token=***&page=3: a listing reads at most 2 pages");
+}
+
+}  // namespace

@@ -55,28 +55,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool json = choice & 8;
     const bool narrowed = choice & 16;  // -kestrune, or -create for projects
     const std::string columns = (choice & 32) ? "state,url,title" : "";
-    Json kwargs = {{"pretty", pretty}, {"json", json}, {"columns", columns}};
+    // The output mode and column list of any listing's options.
+    const auto with_modes = [&](auto options) {
+        options.pretty = pretty;
+        options.json = json;
+        options.columns = columns;
+        return options;
+    };
 
     captured->clear();
     try {
         switch (choice & 3) {
-        case 0:
-            kwargs["owner"] = "kestrune";
-            Repos(kwargs, ctx).run();
+        case 0: {
+            ShowReposOptions options = with_modes(ShowReposOptions{});
+            options.owner = "kestrune";
+            Repos(options, ctx).run();
             break;
-        case 1:
-            kwargs.update({{"filter", narrowed ? "created" : "all"}, {"sort", "created"}, {"direction", "desc"},
-                           {"kestrune", narrowed}, {"state", "all"}});
-            Issues(kwargs, ctx).run();
+        }
+        case 1: {
+            ShowIssuesOptions options = with_modes(ShowIssuesOptions{});
+            options.filter = narrowed ? "created" : "all";
+            options.sort = "created";
+            options.direction = "desc";
+            options.kestrune = narrowed;
+            options.state = "all";
+            Issues(options, ctx).run();
             break;
-        case 2:
-            kwargs.update({{"repo_name", nullptr}, {"category", "all"}, {"kestrune", narrowed}, {"state", "all"}});
-            PullRequests(kwargs, ctx).run();
+        }
+        case 2: {
+            ShowPullRequestOptions options = with_modes(ShowPullRequestOptions{});
+            options.category = "all";
+            options.kestrune = narrowed;
+            options.state = "all";
+            PullRequests(options, ctx).run();
             break;
-        default:
-            kwargs.update({{"create", narrowed}, {"sort", "full_name"}, {"direction", ""}});
-            Project(kwargs, ctx).run();
+        }
+        default: {
+            ShowProjectOptions options = with_modes(ShowProjectOptions{});
+            options.create = narrowed;
+            options.sort = "full_name";
+            Project(options, ctx).run();
             break;
+        }
         }
     } catch (const BaseCustomException&) {
         return 0;

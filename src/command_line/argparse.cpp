@@ -45,6 +45,13 @@ std::string help_line(const std::string& invocation, const std::string& help, si
 
 }  // namespace
 
+void Namespace::take(const OptionSpec& option) {
+    const std::string dest = derive_dest(option);
+    if (option.store) stores.emplace_back(dest, option.store);
+    if (values.contains(dest)) return;
+    values[dest] = option.flag ? Json(false) : option.default_value ? Json(*option.default_value) : Json();
+}
+
 SubparserGroup::SubparserGroup(ArgumentParser& owner, std::string title, std::string description)
     : owner_(owner), title_(std::move(title)), description_(std::move(description)) {}
 
@@ -90,10 +97,8 @@ Namespace ArgumentParser::parse_args(const std::vector<std::string>& words) cons
 }
 
 std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::string>& words, Namespace& ns) const {
-    for (const auto& option : options_) {
-        if (option.kind != OptionSpec::Kind::store || ns.values.contains(option.dest)) continue;
-        ns.values[option.dest] = option.flag ? Json(false) : option.default_value ? Json(*option.default_value) : Json();
-    }
+    for (const auto& option : options_)
+        if (option.kind == OptionSpec::Kind::store) ns.take(option);
     if (func_) ns.func = func_;
 
     // A word is an option when it starts with "-", unless it is a negative number or a text with

@@ -18,8 +18,20 @@ using Handler = std::function<void(const Namespace&, Context&)>;
 struct Namespace {
     Json values = Json::object();
     Handler func;
+    // The options that have a field in the chosen command's options struct, under their destinations.
+    std::vector<std::pair<std::string, OptionStore>> stores;
 
     Json get(const std::string& dest) const { return values.contains(dest) ? values.at(dest) : Json(); }
+    // Gives an option of a level in use its default (a flag false, a value option its default or
+    // null) unless it has a value already, and records where its value goes.
+    void take(const OptionSpec& option);
+    // The chosen command's options struct (command_options.h), filled from the values.
+    template <typename Options>
+    Options options() const {
+        std::any filled = Options{};
+        for (const auto& [dest, store] : stores) store(filled, get(dest));
+        return std::any_cast<Options>(std::move(filled));
+    }
 };
 
 // The parser ends the program itself: help and version with 0, a rejected command line with 2.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "command_options.h"
+
 namespace {
 
-OptionSpec flag(std::vector<std::string> names, std::string help) {
+OptionSpec flag_spec(std::vector<std::string> names, std::string help) {
     OptionSpec option_spec;
     option_spec.names = std::move(names);
     option_spec.flag = true;
@@ -13,8 +15,8 @@ OptionSpec flag(std::vector<std::string> names, std::string help) {
     return option_spec;
 }
 
-OptionSpec value(std::vector<std::string> names, std::string help, std::optional<std::string> default_value = {},
-                 std::vector<std::string> choices = {}, std::string dest = "") {
+OptionSpec value_spec(std::vector<std::string> names, std::string help, std::optional<std::string> default_value = {},
+                      std::vector<std::string> choices = {}, std::string dest = "") {
     OptionSpec option_spec;
     option_spec.names = std::move(names);
     option_spec.help = std::move(help);
@@ -23,6 +25,45 @@ OptionSpec value(std::vector<std::string> names, std::string help, std::optional
     option_spec.dest = std::move(dest);
     return option_spec;
 }
+
+void assign(bool& field, const Json& value) { field = value.is_boolean() && value.get<bool>(); }
+void assign(std::string& field, const Json& value) { field = value.is_string() ? value.get<std::string>() : ""; }
+void assign(OptionText& field, const Json& value) {
+    field = value.is_string() ? OptionText(value.get<std::string>()) : std::nullopt;
+}
+
+// The options of one command, each bound to its field of `Options`: the kind of an option decides
+// the type of its field, so a flag cannot land in a text nor an option in another command's struct.
+template <typename Options>
+struct Fields {
+    template <typename Field>
+    static OptionSpec bound(OptionSpec option_spec, Field Options::*field) {
+        option_spec.store = [field](std::any& options, const Json& value) {
+            assign(std::any_cast<Options&>(options).*field, value);
+        };
+        return option_spec;
+    }
+    static OptionSpec flag(std::vector<std::string> names, std::string help, bool Options::*field) {
+        return bound(flag_spec(std::move(names), std::move(help)), field);
+    }
+    // A value option without a default: absent when not given.
+    static OptionSpec value(std::vector<std::string> names, std::string help, OptionText Options::*field,
+                            std::vector<std::string> choices = {}, std::string dest = "") {
+        return bound(value_spec(std::move(names), std::move(help), std::nullopt, std::move(choices), std::move(dest)),
+                     field);
+    }
+    static OptionSpec value(std::vector<std::string> names, std::string help, std::string default_value,
+                            std::vector<std::string> choices, std::string Options::*field) {
+        return bound(value_spec(std::move(names), std::move(help), std::move(default_value), std::move(choices)), field);
+    }
+    // Output mode and column list of the listings.
+    static OptionSpec pretty() { return flag({"-p", "--pretty"}, "show in pretty format", &Options::pretty); }
+    static OptionSpec json() { return flag({"-j", "--json"}, "show in json format", &Options::json); }
+    static OptionSpec columns() {
+        return value({"-c", "--columns"}, "only show specific columns", "", {}, &Options::columns);
+    }
+    static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
+};
 
 OptionSpec required(OptionSpec option_spec) {
     option_spec.required = true;
@@ -33,66 +74,102 @@ CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> op
     return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}};
 }
 
-CommandTable build_grammar() {
-    const OptionSpec pretty = flag({"-p", "--pretty"}, "show in pretty format");
-    const OptionSpec json = flag({"-j", "--json"}, "show in json format");
-    const OptionSpec columns = value({"-c", "--columns"}, "only show specific columns", "");
+CommandTable config_table() {
+    using F = Fields<ConfigOptions>;
+    return leaf("config", "config gitee access token",
+                {required(F::value({"-token"}, "access token", &ConfigOptions::token)),
+                 F::value({"-api-type"}, "api type", "gitee", {"gitee", "gitcode"}, &ConfigOptions::api_type)});
+}
 
-    CommandTable config = leaf("config", "config gitee access token",
-                               {required(value({"-token"}, "access token")),
-                                value({"-api-type"}, "api type", "gitee", {"gitee", "gitcode"})});
+CommandTable show_project_table() {
+    using F = Fields<ShowProjectOptions>;
+    using O = ShowProjectOptions;
+    return leaf("proj", "show project",
+                {F::flag({"-create"}, "only show my create project", &O::create), F::pretty(), F::json(),
+                 F::value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"},
+                          &O::sort),
+                 F::value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}, &O::direction), F::columns()});
+}
 
-    CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
-    show.subcommands = {
-        leaf("proj", "show project",
-             {flag({"-create"}, "only show my create project"), pretty, json,
-              value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"}),
-              value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}), columns}),
-        leaf("issue", "show issues",
-             {flag({"-kestrune"}, "only show issues in Kestrune enterprise"),
-              value({"-filter"}, "filte issue, all assigned or created", "all", {"all", "assigned", "created"}),
-              pretty, json, value({"-s", "--sort"}, "sort rules", "created", {"created", "updated"}),
-              value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}), columns,
-              value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"})}),
-        leaf("pr", "show pull request",
-             {flag({"-kestrune"}, "only show pr in Kestrune enterprise"),
-              value({"-name"}, "repo name", std::nullopt, {}, "repo_name"),
-              value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"}),
-              value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}), pretty, json, columns}),
-        leaf("repo", "show repos",
-             {value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}), pretty, json, columns}),
-    };
+CommandTable show_issues_table() {
+    using F = Fields<ShowIssuesOptions>;
+    using O = ShowIssuesOptions;
+    return leaf("issue", "show issues",
+                {F::flag({"-kestrune"}, "only show issues in Kestrune enterprise", &O::kestrune),
+                 F::value({"-filter"}, "filte issue, all assigned or created", "all", {"all", "assigned", "created"},
+                          &O::filter),
+                 F::pretty(), F::json(),
+                 F::value({"-s", "--sort"}, "sort rules", "created", {"created", "updated"}, &O::sort),
+                 F::value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}, &O::direction), F::columns(),
+                 F::value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"},
+                          &O::state)});
+}
 
-    CommandTable fork = leaf("fork", "fork repos",
-                             {required(value({"-user"}, "source repo user name")),
-                              required(value({"-repo"}, "source repo name")), value({"-org"}, "organization path"),
-                              value({"-name"}, "repo name after fork"), value({"-path"}, "repo path after fork"),
-                              flag({"-show"}, "show request results")});
+CommandTable show_pull_request_table() {
+    using F = Fields<ShowPullRequestOptions>;
+    using O = ShowPullRequestOptions;
+    return leaf("pr", "show pull request",
+                {F::flag({"-kestrune"}, "only show pr in Kestrune enterprise", &O::kestrune),
+                 F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"),
+                 F::value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"},
+                          &O::category),
+                 F::value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}, &O::state), F::pretty(),
+                 F::json(), F::columns()});
+}
 
-    CommandTable issue = leaf(
-        "issue", "manage issues",
-        {required(value({"-cmd"}, "issue command", std::nullopt, {"create", "update", "close", "open", "get"})),
-         value({"-user"}, "source repo user name"), value({"-repo"}, "source repo name"),
-         value({"-title"}, "issue title"), value({"-number"}, "issue number, no need to add #"),
-         value({"-body"}, "issue body"), flag({"-show"}, "show request results")});
+CommandTable show_repos_table() {
+    using F = Fields<ShowReposOptions>;
+    return leaf("repo", "show repos",
+                {F::value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}, &ShowReposOptions::owner),
+                 F::pretty(), F::json(), F::columns()});
+}
 
-    CommandTable pull = leaf(
+CommandTable fork_table() {
+    using F = Fields<ForkOptions>;
+    using O = ForkOptions;
+    return leaf("fork", "fork repos",
+                {required(F::value({"-user"}, "source repo user name", &O::user)),
+                 required(F::value({"-repo"}, "source repo name", &O::repo)),
+                 F::value({"-org"}, "organization path", &O::org), F::value({"-name"}, "repo name after fork", &O::name),
+                 F::value({"-path"}, "repo path after fork", &O::path), F::show()});
+}
+
+CommandTable issue_table() {
+    using F = Fields<IssueOptions>;
+    using O = IssueOptions;
+    return leaf("issue", "manage issues",
+                {required(F::value({"-cmd"}, "issue command", &O::cmd, {"create", "update", "close", "open", "get"})),
+                 F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
+                 F::value({"-title"}, "issue title", &O::title),
+                 F::value({"-number"}, "issue number, no need to add #", &O::number),
+                 F::value({"-body"}, "issue body", &O::body), F::show()});
+}
+
+CommandTable pull_table() {
+    using F = Fields<PullOptions>;
+    using O = PullOptions;
+    return leaf(
         "pull", "manage pull requests",
-        {required(value({"-cmd"}, "PR command", std::nullopt,
-                        {"create", "update", "close", "open", "review", "test", "merge", "get"})),
-         value({"-user"}, "source repo user name"), value({"-repo"}, "source repo name"),
-         value({"-title"}, "issue title"),
-         value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)"),
-         value({"-base"}, "PR target branch name"), value({"-number"}, "PR number"), value({"-body"}, "PR body"),
-         value({"-state"}, "state, reset or pass"), flag({"-show"}, "show request results")});
+        {required(F::value({"-cmd"}, "PR command", &O::cmd,
+                           {"create", "update", "close", "open", "review", "test", "merge", "get"})),
+         F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
+         F::value({"-title"}, "issue title", &O::title),
+         F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
+                  &O::head),
+         F::value({"-base"}, "PR target branch name", &O::base), F::value({"-number"}, "PR number", &O::number),
+         F::value({"-body"}, "PR body", &O::body), F::value({"-state"}, "state, reset or pass", &O::state), F::show()});
+}
 
+CommandTable build_grammar() {
+    CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
+    show.subcommands = {show_project_table(), show_issues_table(), show_pull_request_table(), show_repos_table()};
     CommandTable main{"vantle",
                       "vantle is used to help developers seamlessly leverage the Kestrune community infrastructure",
                       {},
                       "subcommands",
                       "",
                       {}};
-    main.subcommands = {std::move(config), std::move(show), std::move(fork), std::move(issue), std::move(pull)};
+    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table()};
     return main;
 }
 

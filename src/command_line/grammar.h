@@ -8,8 +8,10 @@
 
 // The grammar of vantle as plain tables. The parser is built from them, and a build-time
 // generator turns the same tables into the shell completions and the man page, so those never
-// drift from the command line. The help option of every level and the main level's version
-// option are added by the parser frame (see help_option and version_option).
+// drift from the command line. Each option of a command is bound to its field of the command's
+// options struct (command_options.h), which the parse result fills (Namespace::options). The help
+// option of every level and the main level's version option are added by the parser frame (see
+// help_option and version_option).
 struct CommandTable {
     std::string word;  // the program name at the main level
     std::string help;  // the description at the main level

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <any>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "json/json_text.h"
+
+// Puts an option's parsed value (a flag's truth value, a text, or null when absent) into its field
+// of the command's options struct, held in `options`.
+using OptionStore = std::function<void(std::any& options, const Json& value)>;
 
 // One option of one command level, as declared in the grammar tables.
 struct OptionSpec {
@@ -15,6 +23,7 @@ struct OptionSpec {
     std::string help;
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
+    OptionStore store;         // set by the grammar tables for every option of a command
 };
 
 // The destination: `dest` when given, else the first "--" name (or the first name) without its

@@ -1,6 +1,6 @@
 #include "manager/fork.h"
 
-Fork::Fork(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
+Fork::Fork(const ForkOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Fork::run() { _show_result(_fork()); }
 
@@ -11,9 +11,9 @@ std::string Fork::_fork() {
         body["access_token"] = _token();
     else
         query = _token_query();
-    for (const char* name : {"name", "path"})
-        if (_given(name)) body[name] = _option(name);
-    if (_given("org")) body["organization"] = _option("org");
-    const std::string address = _address("user_repo_forks", {"user", "repo"}, query);
+    if (_given(options_.name)) body["name"] = _option(options_.name);
+    if (_given(options_.path)) body["path"] = _option(options_.path);
+    if (_given(options_.org)) body["organization"] = _option(options_.org);
+    const std::string address = _address("user_repo_forks", {options_.user, options_.repo}, query);
     return ctx_.requests_api.requests_post(address, body);
 }

@@ -7,9 +7,11 @@
 // `vantle fork`: forks -user/-repo, optionally into -org under -name and -path.
 class Fork : public ManagerBase {
 public:
-    Fork(const Json& options, Context& ctx);
+    Fork(const ForkOptions& options, Context& ctx);
     void run();
 
 private:
     std::string _fork();
+
+    ForkOptions options_;
 };

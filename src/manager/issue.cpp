@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "constants/config.h"
-#include "api/address.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr StateWords kOpenState{"open", "reopen"};
 
 }  // namespace
 
-Issue::Issue(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
+Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Issue::run() {
     using Operation = std::string (Issue::*)();
@@ -27,14 +26,14 @@ void Issue::run() {
         {IssuesCommand::CLOSE, &Issue::_close_issue},   {IssuesCommand::OPEN, &Issue::_open_issue},
         {IssuesCommand::GET, &Issue::_get_issue},
     };
-    const std::string cmd = address_value(_option("cmd"));
+    const std::string cmd = _address_text(options_.cmd);
     const auto it = operations.find(cmd);
     if (it == operations.end()) throw std::invalid_argument("unknown issue command: " + cmd);
     _show_result((this->*it->second)());
 }
 
 std::string Issue::_create_issue() {
-    return ctx_.requests_api.requests_post(_address("repos_user_issues", {"user"}), _issue_body());
+    return ctx_.requests_api.requests_post(_address("repos_user_issues", {options_.user}), _issue_body());
 }
 
 std::string Issue::_update_issue() { return _patch_issue(); }
@@ -44,21 +43,21 @@ std::string Issue::_close_issue() { return _patch_issue(_is_gitee() ? kCloseStat
 std::string Issue::_open_issue() { return _patch_issue(_is_gitee() ? kOpenState.gitee : kOpenState.other); }
 
 std::string Issue::_get_issue() {
-    const std::string address = _address("user_repo_issues_number", {"user", "repo", "number"}, _token_query());
+    const std::string address = _address("user_repo_issues_number", {options_.user, options_.repo, options_.number}, _token_query());
     return json_text(ctx_.requests_api.requests_get(address));
 }
 
 std::string Issue::_patch_issue(const std::string& state) {
-    return ctx_.requests_api.requests_patch(_address("user_issues_number", {"user", "number"}), _issue_body(state));
+    return ctx_.requests_api.requests_patch(_address("user_issues_number", {options_.user, options_.number}), _issue_body(state));
 }
 
 // Issue writes carry the token in the body for every API type.
 Json Issue::_issue_body(const std::string& state) const {
     Json body = Json::object();
     body["access_token"] = _token();
-    body["repo"] = _option("repo");
-    body["title"] = _option("title");
+    body["repo"] = _option(options_.repo);
+    body["title"] = _option(options_.title);
     if (!state.empty()) body["state"] = state;
-    if (_given("body")) body["body"] = _option("body");
+    if (_given(options_.body)) body["body"] = _option(options_.body);
     return body;
 }

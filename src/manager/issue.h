@@ -7,7 +7,7 @@
 // `vantle issue -cmd <word>`: creates, updates, closes, reopens or reads one issue.
 class Issue : public ManagerBase {
 public:
-    Issue(const Json& options, Context& ctx);
+    Issue(const IssueOptions& options, Context& ctx);
     void run();
 
 private:
@@ -21,4 +21,6 @@ private:
     std::string _patch_issue(const std::string& state = "");
     // access_token, repo, title, then `state` when one is passed, then body when given.
     Json _issue_body(const std::string& state = "") const;
+
+    IssueOptions options_;
 };

@@ -6,28 +6,24 @@
 #include "api/token.h"
 #include "json/shown_answer.h"
 
-ManagerBase::ManagerBase(const Json& options, Context& ctx) : CommandSettings(ctx), ctx_(ctx), options_(options) {}
+ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx)
+    : CommandSettings(ctx), ctx_(ctx), show(options.show) {}
 
 void ManagerBase::_show_result(const std::string& result) const {
-    const Json show = _option("show");
-    if (show.is_boolean() && show.get<bool>()) write_to_stream(shown_answer(result) + "\n", Stream::out);
+    if (show) write_to_stream(shown_answer(result) + "\n", Stream::out);
 }
 
-Json ManagerBase::_option(const std::string& name) const {
-    if (!options_.is_object() || !options_.contains(name)) return nullptr;
-    return options_.at(name);
-}
+Json ManagerBase::_option(const OptionText& value) { return value ? Json(*value) : Json(); }
 
-bool ManagerBase::_given(const std::string& name) const {
-    const Json value = _option(name);
-    return !value.is_null() && value != "";
-}
+bool ManagerBase::_given(const OptionText& value) { return value && !value->empty(); }
 
-std::string ManagerBase::_address(const std::string& key, const std::vector<std::string>& option_names,
+std::string ManagerBase::_address_text(const OptionText& value) { return address_value(_option(value)); }
+
+std::string ManagerBase::_address(const std::string& key, const std::vector<OptionText>& values,
                                   const std::string& query) const {
-    std::vector<std::string> values;
-    for (const auto& name : option_names) values.push_back(address_value(_option(name)));
-    return build_address(ctx_.conf, api_url, key, values, query);
+    std::vector<std::string> texts;
+    for (const auto& value : values) texts.push_back(_address_text(value));
+    return build_address(ctx_.conf, api_url, key, texts, query);
 }
 
 std::string ManagerBase::_token() const { return RequestsApi::decode_auth(auth); }

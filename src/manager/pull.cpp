@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "constants/config.h"
-#include "api/address.h"
 #include "exception.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
@@ -28,11 +27,9 @@ constexpr FixedPullWrite kTestPass{"user_repo_pulls_test", &RequestsApi::request
 constexpr FixedPullWrite kTestReset{"user_repo_pulls_testers", &RequestsApi::requests_patch, "reset_all", "true"};
 constexpr FixedPullWrite kMerge{"user_repo_pulls_merge", &RequestsApi::requests_put, "merge_method", "merge"};
 
-const std::vector<std::string> kNumbered{"user", "repo", "number"};
-
 }  // namespace
 
-Pull::Pull(const Json& options, Context& ctx) : ManagerBase(options, ctx) {}
+Pull::Pull(const PullOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Pull::run() {
     static const std::map<std::string, Operation> operations = {
@@ -41,7 +38,7 @@ void Pull::run() {
         {PullsCommand::REVIEW, &Pull::_review_pull_request}, {PullsCommand::TEST, &Pull::_test_pull_request},
         {PullsCommand::MERGE, &Pull::_merge_pull_request},   {PullsCommand::GET, &Pull::_get_pull_request},
     };
-    const std::string cmd = address_value(_option("cmd"));
+    const std::string cmd = _address_text(options_.cmd);
     const auto it = operations.find(cmd);
     if (it == operations.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
     _show_result((this->*it->second)());
@@ -49,18 +46,20 @@ void Pull::run() {
 
 std::string Pull::_create_pull_request() {
     Json body = Json::object();
-    for (const char* name : {"title", "head", "base"}) body[name] = _option(name);
+    body["title"] = _option(options_.title);
+    body["head"] = _option(options_.head);
+    body["base"] = _option(options_.base);
     const std::string query = _place_token(body);
-    if (_given("body")) body["body"] = _option("body");
-    return ctx_.requests_api.requests_post(_address("user_repo_pulls", {"user", "repo"}, query), body);
+    if (_given(options_.body)) body["body"] = _option(options_.body);
+    return ctx_.requests_api.requests_post(_address("user_repo_pulls", {options_.user, options_.repo}, query), body);
 }
 
 // Unlike create, update always sends body: the empty text and null included.
 std::string Pull::_update_pull_request() {
     Json body = Json::object();
-    body["body"] = _option("body");
+    body["body"] = _option(options_.body);
     const std::string query = _place_token(body);
-    return ctx_.requests_api.requests_patch(_address("user_repo_pulls_number", kNumbered, query), body);
+    return ctx_.requests_api.requests_patch(_address("user_repo_pulls_number", _numbered(), query), body);
 }
 
 std::string Pull::_close_pull_request() { return _fixed_write(kClose); }
@@ -86,7 +85,7 @@ std::string Pull::_test_reset_pull_request() { return _fixed_write(kTestReset); 
 std::string Pull::_merge_pull_request() { return _fixed_write(kMerge); }
 
 std::string Pull::_get_pull_request() {
-    const std::string address = _address("user_repo_pulls_number", kNumbered, _token_query());
+    const std::string address = _address("user_repo_pulls_number", _numbered(), _token_query());
     return json_text(ctx_.requests_api.requests_get(address));
 }
 
@@ -104,13 +103,12 @@ std::string Pull::_fixed_write(const FixedPullWrite& write) {
     // is reached through a member, and reads it from a register the call has reused: the check
     // then fails on a wild address. With the object bound beforehand no such check is emitted.
     RequestsApi& requests_api = ctx_.requests_api;
-    return (requests_api.*write.method)(_address(write.key, kNumbered, query), body);
+    return (requests_api.*write.method)(_address(write.key, _numbered(), query), body);
 }
 
 // Only the exact words "pass" and "reset" choose a form; anything else fails before a request.
 std::string Pull::_by_state(Operation pass, Operation reset, const char* what) {
-    const Json state = _option("state");
-    if (state == PullsCommand::PASS) return (this->*pass)();
-    if (state == PullsCommand::RESET) return (this->*reset)();
-    throw BaseCustomException(std::string("bad ") + what + " state: " + address_value(state));
+    if (options_.state == PullsCommand::PASS) return (this->*pass)();
+    if (options_.state == PullsCommand::RESET) return (this->*reset)();
+    throw BaseCustomException(std::string("bad ") + what + " state: " + _address_text(options_.state));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "manager/manager_base.h"
 
@@ -10,7 +11,7 @@ struct FixedPullWrite;
 // one pull request.
 class Pull : public ManagerBase {
 public:
-    Pull(const Json& options, Context& ctx);
+    Pull(const PullOptions& options, Context& ctx);
     void run();
 
 private:
@@ -33,4 +34,8 @@ private:
     std::string _place_token(Json& body) const;
     std::string _fixed_write(const FixedPullWrite& write);
     std::string _by_state(Operation pass, Operation reset, const char* what);
+    // The pull request's user, repo and number, in the order of the numbered addresses.
+    std::vector<OptionText> _numbered() const { return {options_.user, options_.repo, options_.number}; }
+
+    PullOptions options_;
 };

@@ -12,17 +12,8 @@
 #include "terminal/progress.h"
 #include "api/requests_api.h"
 
-bool kwarg_flag(const Json& kwargs, const char* name) {
-    return kwargs.contains(name) && kwargs.at(name).is_boolean() && kwargs.at(name).get<bool>();
-}
-
-std::string kwarg_text(const Json& kwargs, const char* name) {
-    return address_value(kwargs.contains(name) ? kwargs.at(name) : Json());
-}
-
-BaseShow::BaseShow(const Json& kwargs, Context& ctx)
-    : CommandSettings(ctx), ctx_(ctx), pretty(kwarg_flag(kwargs, "pretty")),
-      json(kwarg_flag(kwargs, "json")) {
+BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
+    : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     progress::start();
     const Json requests = ctx.conf.get("requests");
@@ -32,9 +23,7 @@ BaseShow::BaseShow(const Json& kwargs, Context& ctx)
         if (parallel < 1)
             throw std::runtime_error("the setting 'parallel' of the service profile must be an integer of at least 1");
     }
-    const Json value = kwargs.contains("columns") ? kwargs.at("columns") : Json("");
-    if (!value.is_string()) throw std::runtime_error("the columns value must be text");
-    columns = _parse_columns(value.get_ref<const std::string&>());
+    columns = _parse_columns(options.columns);
 }
 
 long long BaseShow::_count_str_len(const Json& text) {

@@ -7,6 +7,7 @@
 
 #include "context.h"
 #include "api/answer.h"
+#include "command_options.h"
 #include "command_settings.h"
 #include "json/json_text.h"
 #include "show/display_rows.h"
@@ -17,8 +18,8 @@
 // Common base of the listing commands: settings, the current user, data requests, output modes.
 class BaseShow : protected CommandSettings, public FieldReaders {
 public:
-    // kwargs: the named values of the parsed options (uses pretty, json and columns).
-    BaseShow(const Json& kwargs, Context& ctx);
+    // options: the listing's parsed options (this reads the output mode and the column list).
+    BaseShow(const ListingOptions& options, Context& ctx);
     virtual ~BaseShow() = default;
 
     // Display width: 2 for each code point U+4E00..U+9FA5, 1 for every other one; null is 0 wide.
@@ -103,8 +104,3 @@ private:
     // Which titles are shown; all when no columns were chosen, else the failure of an unknown list.
     std::vector<bool> _selected(const std::vector<std::string>& titles) const;
 };
-
-// Named values of the parsed options.
-bool kwarg_flag(const Json& kwargs, const char* name);
-// The text an option value takes in a query: its text, or "None" when it was not given.
-std::string kwarg_text(const Json& kwargs, const char* name);

@@ -62,13 +62,13 @@ bool same_login(const Field& field, const std::string& login) { return field.is_
 
 }  // namespace
 
-Issues::Issues(const Json& kwargs, Context& ctx)
-    : BaseShow(kwargs, ctx),
-      filter(kwarg_text(kwargs, "filter")),
-      sort(kwarg_text(kwargs, "sort")),
-      direction(kwarg_text(kwargs, "direction")),
-      kestrune(kwarg_flag(kwargs, "kestrune")),
-      state(kwarg_text(kwargs, "state")) {}
+Issues::Issues(const ShowIssuesOptions& options, Context& ctx)
+    : BaseShow(options, ctx),
+      filter(options.filter),
+      sort(options.sort),
+      direction(options.direction),
+      kestrune(options.kestrune),
+      state(options.state) {}
 
 void Issues::run() { _show_issues(_get_issues()); }
 

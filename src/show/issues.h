@@ -7,7 +7,7 @@
 // `vantle show issue`: the issues assigned to and created by the current user.
 class Issues : public BaseShow {
 public:
-    Issues(const Json& kwargs, Context& ctx);
+    Issues(const ShowIssuesOptions& options, Context& ctx);
     void run();
 
     Items _get_issues() const;

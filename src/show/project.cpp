@@ -21,13 +21,8 @@ void url_cell(const Items::Item& repo, DisplayRows& rows) {
 
 }  // namespace
 
-Project::Project(const Json& kwargs, Context& ctx)
-    : BaseShow(kwargs, ctx),
-      create(kwarg_flag(kwargs, "create")),
-      sort(kwarg_text(kwargs, "sort")),
-      direction(kwargs.contains("direction") && kwargs.at("direction").is_string()
-                    ? kwargs.at("direction").get<std::string>()
-                    : "") {}
+Project::Project(const ShowProjectOptions& options, Context& ctx)
+    : BaseShow(options, ctx), create(options.create), sort(options.sort), direction(options.direction) {}
 
 void Project::run() { _show_project(_get_my_project()); }
 

@@ -7,7 +7,7 @@
 // `vantle show proj`: the current user's repositories, as the service sorts them.
 class Project : public BaseShow {
 public:
-    Project(const Json& kwargs, Context& ctx);
+    Project(const ShowProjectOptions& options, Context& ctx);
     void run();
 
     Items _get_user_repos() const;

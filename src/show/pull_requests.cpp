@@ -131,17 +131,16 @@ std::string without_last_chars(const std::string& text, size_t count) {
 
 }  // namespace
 
-PullRequests::PullRequests(const Json& kwargs, Context& ctx)
-    : BaseShow(kwargs, ctx),
-      category(kwarg_text(kwargs, "category")),
-      repo_name(kwargs.contains("repo_name") ? kwargs.at("repo_name") : Json()),
-      kestrune(kwarg_flag(kwargs, "kestrune")),
-      state(kwarg_text(kwargs, "state")) {}
+PullRequests::PullRequests(const ShowPullRequestOptions& options, Context& ctx)
+    : BaseShow(options, ctx),
+      category(options.category),
+      repo_name(options.repo_name.value_or("")),
+      kestrune(options.kestrune),
+      state(options.state) {}
 
 void PullRequests::run() {
     const std::string login = _login_of(_get_user_info());
-    const bool named = repo_name.is_string() && !repo_name.get_ref<const std::string&>().empty();
-    Items pulls = named ? _gather({_get_repo_pr(repo_name.get<std::string>(), login)}) : _get_all_pr(login);
+    Items pulls = repo_name.empty() ? _get_all_pr(login) : _gather({_get_repo_pr(repo_name, login)});
     _sort_pr(pulls);
     _show_pr(pulls);
 }

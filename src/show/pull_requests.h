@@ -11,7 +11,7 @@
 // or of one named repository, newest first.
 class PullRequests : public BaseShow {
 public:
-    PullRequests(const Json& kwargs, Context& ctx);
+    PullRequests(const ShowPullRequestOptions& options, Context& ctx);
     void run();
 
     Items _get_user_repos() const;
@@ -37,7 +37,7 @@ public:
 
 private:
     std::string category;
-    Json repo_name;
+    std::string repo_name;  // empty: every repository
     bool kestrune = false;
     std::string state;
 };

@@ -12,7 +12,7 @@ const FieldPlan kPlan({"public", "full_name", "html_url"});
 
 }  // namespace
 
-Repos::Repos(const Json& kwargs, Context& ctx) : BaseShow(kwargs, ctx), owner(kwarg_text(kwargs, "owner")) {}
+Repos::Repos(const ShowReposOptions& options, Context& ctx) : BaseShow(options, ctx), owner(options.owner) {}
 
 void Repos::run() { _show_orgs_repos(_get_orgs_repos()); }
 

@@ -7,7 +7,7 @@
 // `vantle show repo`: the repositories of one community organisation.
 class Repos : public BaseShow {
 public:
-    Repos(const Json& kwargs, Context& ctx);
+    Repos(const ShowReposOptions& options, Context& ctx);
     void run();
 
     Items _get_orgs_repos() const;

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "command_line/argparse.h"
+#include "command_line/grammar.h"
+#include "command_options.h"
 #include "context.h"
 #include "fake_transport.h"
 #include "url_templates.h"
@@ -105,9 +110,23 @@ Outcome capture(Body&& body) {
     return outcome;
 }
 
+// The options struct of the command reached by `words` ({"show", "issue"}), as the parser fills it:
+// the grammar table's defaults, then `given`, values under their destinations (null: not given).
+// A name that is no option of the command is refused.
+template <typename Options>
+Options parsed_options(std::initializer_list<const char*> words, const Json& given = Json::object()) {
+    Namespace parsed;
+    for (const OptionSpec& option : grammar::command(words).options) parsed.take(option);
+    for (const auto& [dest, value] : given.items()) {
+        if (!parsed.values.contains(dest)) throw std::invalid_argument("no option " + dest);
+        parsed.values[dest] = value;
+    }
+    return parsed.options<Options>();
+}
+
 // Builds the command (its constructor reads the settings) and runs it.
-template <typename Command, typename Harness>
-Outcome run_command(Harness& harness, const Json& options) {
+template <typename Command, typename Harness, typename Options>
+Outcome run_command(Harness& harness, const Options& options) {
     return capture([&] { Command(options, harness.ctx).run(); });
 }
 

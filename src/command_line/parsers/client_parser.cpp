@@ -1,7 +1,5 @@
 #include "command_line/parsers/client_parser.h"
 
-#include <initializer_list>
-
 #include "command_line/grammar.h"
 #include "config/config.h"
 #include "manager/fork.h"
@@ -19,13 +17,6 @@ void add_command(SubparserGroup& group, const CommandTable& table, Handler handl
     ArgumentParser& parser = group.add_parser(table.word, table.help);
     for (const auto& option : table.options) parser.add_argument(option);
     parser.set_defaults(std::move(handler));
-}
-
-// The named values a handler passes on: the parse result's values under the given names.
-Json named(const Namespace& args, std::initializer_list<const char*> names) {
-    Json kwargs = Json::object();
-    for (const char* name : names) kwargs[name] = args.get(name);
-    return kwargs;
 }
 
 }  // namespace
@@ -80,33 +71,28 @@ void ClientParser::_add_issues_parser() { add_command(*action, grammar::command(
 void ClientParser::_add_pulls_parser() { add_command(*action, grammar::command({"pull"}), _run_pull); }
 
 void ClientParser::_run_config_access_token(const Namespace& args, Context& ctx) {
-    Config(args.get("token").get<std::string>(), args.get("api_type").get<std::string>(), ctx).run();
+    const auto options = args.options<ConfigOptions>();
+    Config(options.token.value(), options.api_type, ctx).run();
 }
 
 void ClientParser::_run_show_project(const Namespace& args, Context& ctx) {
-    Project(named(args, {"create", "pretty", "columns", "json", "sort", "direction"}), ctx).run();
+    Project(args.options<ShowProjectOptions>(), ctx).run();
 }
 
 void ClientParser::_run_show_issues(const Namespace& args, Context& ctx) {
-    Issues(named(args, {"filter", "pretty", "columns", "json", "sort", "direction", "kestrune", "state"}), ctx).run();
+    Issues(args.options<ShowIssuesOptions>(), ctx).run();
 }
 
 void ClientParser::_run_show_pull_request(const Namespace& args, Context& ctx) {
-    PullRequests(named(args, {"repo_name", "category", "pretty", "columns", "json", "kestrune", "state"}), ctx).run();
+    PullRequests(args.options<ShowPullRequestOptions>(), ctx).run();
 }
 
 void ClientParser::_run_show_repos(const Namespace& args, Context& ctx) {
-    Repos(named(args, {"owner", "pretty", "columns", "json"}), ctx).run();
+    Repos(args.options<ShowReposOptions>(), ctx).run();
 }
 
-void ClientParser::_run_fork(const Namespace& args, Context& ctx) {
-    Fork(named(args, {"user", "repo", "org", "name", "path", "show"}), ctx).run();
-}
+void ClientParser::_run_fork(const Namespace& args, Context& ctx) { Fork(args.options<ForkOptions>(), ctx).run(); }
 
-void ClientParser::_run_issue(const Namespace& args, Context& ctx) {
-    Issue(named(args, {"cmd", "user", "repo", "title", "number", "body", "show"}), ctx).run();
-}
+void ClientParser::_run_issue(const Namespace& args, Context& ctx) { Issue(args.options<IssueOptions>(), ctx).run(); }
 
-void ClientParser::_run_pull(const Namespace& args, Context& ctx) {
-    Pull(named(args, {"cmd", "user", "repo", "title", "head", "base", "number", "state", "body", "show"}), ctx).run();
-}
+void ClientParser::_run_pull(const Namespace& args, Context& ctx) { Pull(args.options<PullOptions>(), ctx).run(); }

@@ -50,7 +50,7 @@ TEST(HardeningAnswers, NumbersBeyondADoubleAreQuotedAsReceived) {
     // The reading code let its range error through instead of the listing's own diagnostic.
     command_test::CommandHarness harness;
     harness.fake->on("GET", command_test::kApiUrl + "/orgs/kestrune/repos", "[1e999]");
-    const auto outcome = command_test::run_command<Repos>(harness, Json{{"owner", "kestrune"}});
+    const auto outcome = command_test::run_command<Repos>(harness, command_test::parsed_options<ShowReposOptions>({"show", "repo"}));
     EXPECT_FALSE(outcome.custom);
     EXPECT_EQ(outcome.failure, "an item of the service's answer is not a map: 1e999");
     EXPECT_EQ(outcome.out, "");
@@ -60,7 +60,7 @@ TEST(HardeningAnswers, LongValuesInDiagnosticsAreCutShort) {
     command_test::CommandHarness harness;
     harness.fake->on("GET", command_test::kApiUrl + "/orgs/kestrune/repos",
                      Json::array({std::string(100000, 'x')}).dump());
-    const auto outcome = command_test::run_command<Repos>(harness, Json{{"owner", "kestrune"}});
+    const auto outcome = command_test::run_command<Repos>(harness, command_test::parsed_options<ShowReposOptions>({"show", "repo"}));
     EXPECT_EQ(outcome.failure, "an item of the service's answer is not a map: \"" + std::string(76, 'x') + "...");
 }
 

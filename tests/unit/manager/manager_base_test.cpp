@@ -36,7 +36,7 @@ TEST(ManagerSettings, FirstMissingKeyInReadingOrderIsReported) {
                 profile.erase(key);
         }
         CommandHarness harness(Json{{"api_type", "gitee"}}, profile);
-        const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
+        const ForkOptions options = fork_options({{"user", "a"}, {"repo", "b"}});
         EXPECT_EQ(run_manager<Fork>(harness, options).failure, c.error);
         EXPECT_TRUE(harness.fake->sent.empty());
     }
@@ -44,9 +44,8 @@ TEST(ManagerSettings, FirstMissingKeyInReadingOrderIsReported) {
 
 TEST(ManagerSettings, EveryCommandNeedsAStoredToken) {
     CommandHarness harness(Json{{"api_type", "gitee"}});
-    const Json issue = manager_options({"cmd", "user", "repo", "title", "number", "body"}, {{"cmd", "get"}});
-    const Json pull = manager_options({"cmd", "user", "repo", "title", "head", "base", "number", "state", "body"},
-                                      {{"cmd", "get"}});
+    const IssueOptions issue = issue_options({{"cmd", "get"}});
+    const PullOptions pull = pull_options({{"cmd", "get"}});
     EXPECT_EQ(run_manager<Issue>(harness, issue).failure, "read config failed: 'token'");
     EXPECT_EQ(run_manager<Pull>(harness, pull).failure, "read config failed: 'token'");
     EXPECT_TRUE(harness.fake->sent.empty());
@@ -57,7 +56,7 @@ TEST(ManagerSettings, MissingTemplateFailsWhenTheAddressIsBuilt) {
     Json profile = command_profile();
     profile["api"].erase("user_repo_forks");
     CommandHarness harness(user_content("gitee"), profile);
-    const Json options = manager_options({"user", "repo", "org", "name", "path"}, {{"user", "a"}, {"repo", "b"}});
+    const ForkOptions options = fork_options({{"user", "a"}, {"repo", "b"}});
     EXPECT_EQ(run_manager<Fork>(harness, options).failure, "read config failed: 'user_repo_forks'");
     EXPECT_TRUE(harness.fake->sent.empty());
 }

@@ -7,8 +7,6 @@ using namespace manager_test;
 
 namespace {
 
-Json fork_options(const Json& given) { return manager_options({"user", "repo", "org", "name", "path"}, given); }
-
 TEST(ForkCommand, SendsOnePostWithTheTokenWhereTheApiTypeWantsIt) {
     const std::string forks = kApiUrl + "/repos/a/b/forks";
     const Json ab{{"user", "a"}, {"repo", "b"}};
@@ -47,7 +45,7 @@ TEST(ForkCommand, ShowPrintsTheAnswerTextUnchangedAndALineFeed) {
         SCOPED_TRACE(c.answer);
         CommandHarness harness(user_content("gitee"));
         harness.fake->on("POST", kApiUrl + "/repos/a/b/forks", c.answer);
-        const Json options = fork_options({{"user", "a"}, {"repo", "b"}, {"show", c.show}});
+        const ForkOptions options = fork_options({{"user", "a"}, {"repo", "b"}, {"show", c.show}});
         EXPECT_EQ(run_manager<Fork>(harness, options).out, c.out);
     }
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,19 +13,15 @@ namespace manager_test {
 
 using namespace command_test;
 
-// Every name of `names` as not given (null), `show` off, then the given values on top.
-inline Json manager_options(std::initializer_list<const char*> names, const Json& given) {
-    Json options = Json::object();
-    for (const char* name : names) options[name] = nullptr;
-    options["show"] = false;
-    for (const auto& [key, value] : given.items()) options[key] = value;
-    return options;
-}
+// The options of each command: every option not given, `show` off, then `given` on top.
+inline ForkOptions fork_options(const Json& given) { return parsed_options<ForkOptions>({"fork"}, given); }
+inline IssueOptions issue_options(const Json& given) { return parsed_options<IssueOptions>({"issue"}, given); }
+inline PullOptions pull_options(const Json& given) { return parsed_options<PullOptions>({"pull"}, given); }
 
 // Runs a management command. These fail only with the program's own exception: any other one
 // fails the test.
-template <typename Command>
-Outcome run_manager(CommandHarness& harness, const Json& options) {
+template <typename Command, typename Options>
+Outcome run_manager(CommandHarness& harness, const Options& options) {
     Outcome outcome = run_command<Command>(harness, options);
     EXPECT_TRUE(outcome.custom || outcome.failure.empty()) << "not the program's exception: " << outcome.failure;
     return outcome;
@@ -59,8 +54,8 @@ struct RequestCase {
 
 // Runs every case through `Command`, the service answering `answer`: no failure, nothing printed,
 // exactly the wanted request sent.
-template <typename Command>
-void expect_requests(const std::vector<RequestCase>& cases, Json (*options)(const Json&), const std::string& answer) {
+template <typename Command, typename Options>
+void expect_requests(const std::vector<RequestCase>& cases, Options (*options)(const Json&), const std::string& answer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandHarness harness(user_content(c.api_type));

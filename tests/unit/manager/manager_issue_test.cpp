@@ -7,10 +7,6 @@ using namespace manager_test;
 
 namespace {
 
-Json issue_options(const Json& given) {
-    return manager_options({"cmd", "user", "repo", "title", "number", "body"}, given);
-}
-
 // The four writes carry the token as the first body field for every API type and send no query;
 // only the state words of close and open differ between the API types.
 TEST(IssueCommand, SendsOneRequestPerWord) {
@@ -76,7 +72,7 @@ TEST(IssueCommand, ShowPrintsWritesUnchangedAndGetAsCompactJson) {
         SCOPED_TRACE(c.cmd);
         CommandHarness harness(user_content("gitee"));
         harness.fake->on(c.method, c.url, c.answer);
-        const Json options =
+        const IssueOptions options =
             issue_options({{"cmd", c.cmd}, {"user", "a"}, {"repo", "b"}, {"number", "1"}, {"show", true}});
         EXPECT_EQ(run_manager<Issue>(harness, options).out, c.out);
     }
@@ -95,7 +91,7 @@ TEST(IssueCommand, RefusalIsTheRequestLayerFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);
         CommandHarness harness(user_content("gitcode"));
-        const Json options =
+        const IssueOptions options =
             issue_options({{"cmd", c.cmd}, {"user", "a"}, {"repo", "b"}, {"number", "9"}, {"show", true}});
         const Outcome outcome = run_manager<Issue>(harness, options);
         EXPECT_EQ(outcome.failure, c.error);

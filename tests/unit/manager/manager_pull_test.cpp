@@ -7,10 +7,6 @@ using namespace manager_test;
 
 namespace {
 
-Json pull_options(const Json& given) {
-    return manager_options({"cmd", "user", "repo", "title", "head", "base", "number", "state", "body"}, given);
-}
-
 // a/b pull request 3 with the given extra options.
 Json pr3(const std::string& cmd, Json extra = Json::object()) {
     Json given{{"cmd", cmd}, {"user", "a"}, {"repo", "b"}, {"number", "3"}};
@@ -76,7 +72,7 @@ TEST(PullCommand, BadReviewOrTestStateSendsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         CommandHarness harness(user_content("gitee"));
-        const Json options = pull_options(pr3(c.cmd, {{"state", c.state}, {"show", true}}));
+        const PullOptions options = pull_options(pr3(c.cmd, {{"state", c.state}, {"show", true}}));
         const Outcome outcome = run_manager<Pull>(harness, options);
         EXPECT_EQ(outcome.failure, c.error);
         EXPECT_EQ(outcome.out, "");

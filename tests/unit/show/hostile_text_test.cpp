@@ -117,16 +117,12 @@ const std::vector<Listing> kListings = {
     {"show repo", [](FakeTransport& t, const std::string& s) { t.on("GET", kApiUrl + "/orgs/kestrune/repos", page({repo_item(s)})); },
      [](const std::string& s) { return Json::array({repo_item(s)}); },
      [](Context& ctx, const Json& modes) {
-         Json kwargs{{"owner", "kestrune"}, {"columns", ""}};
-         kwargs.update(modes);
-         Repos(kwargs, ctx).run();
+         Repos(parsed_options<ShowReposOptions>({"show", "repo"}, modes), ctx).run();
      }},
     {"show proj", [](FakeTransport& t, const std::string& s) { t.on("GET", kApiUrl + "/user/repos", page({repo_item(s)})); },
      [](const std::string& s) { return Json::array({repo_item(s)}); },
      [](Context& ctx, const Json& modes) {
-         Json kwargs{{"create", false}, {"sort", "full_name"}, {"direction", ""}, {"columns", ""}};
-         kwargs.update(modes);
-         Project(kwargs, ctx).run();
+         Project(parsed_options<ShowProjectOptions>({"show", "proj"}, modes), ctx).run();
      }},
     {"show issue",
      [](FakeTransport& t, const std::string& s) {
@@ -135,10 +131,7 @@ const std::vector<Listing> kListings = {
      },
      [](const std::string& s) { return Json::array({issue_item(s), issue_item(s)}); },
      [](Context& ctx, const Json& modes) {
-         Json kwargs{{"filter", "all"}, {"sort", "created"}, {"direction", "desc"}, {"kestrune", false},
-                     {"state", "all"}, {"columns", ""}};
-         kwargs.update(modes);
-         Issues(kwargs, ctx).run();
+         Issues(parsed_options<ShowIssuesOptions>({"show", "issue"}, modes), ctx).run();
      }},
     {"show pr",
      [](FakeTransport& t, const std::string& s) {
@@ -147,9 +140,9 @@ const std::vector<Listing> kListings = {
      },
      [](const std::string& s) { return Json::array({pull_item(s)}); },
      [](Context& ctx, const Json& modes) {
-         Json kwargs{{"repo_name", "me/x"}, {"category", "all"}, {"kestrune", false}, {"state", "all"}, {"columns", ""}};
-         kwargs.update(modes);
-         PullRequests(kwargs, ctx).run();
+         Json given{{"repo_name", "me/x"}};
+         given.update(modes);
+         PullRequests(parsed_options<ShowPullRequestOptions>({"show", "pr"}, given), ctx).run();
      }},
 };
 
@@ -200,7 +193,7 @@ TEST(HostileText, TableWidthsCountTheShownText) {
                      page({repo_item("a\x1b"), repo_item("bcd")}));
     harness.fake->on("GET", kApiUrl + "/orgs/kestrune/repos" + kQuery + "&page=2&per_page=2", "[]");
     const Outcome outcome = run_command<Repos>(
-        harness, Json{{"owner", "kestrune"}, {"pretty", true}, {"json", false}, {"columns", "full_name,url"}});
+        harness, parsed_options<ShowReposOptions>({"show", "repo"}, {{"pretty", true}, {"columns", "full_name,url"}}));
     // "me/a^[" and "me/bcd" are both 6 wide: the url column starts at the same place on each line.
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.out, std::string(MAGENTA) + "full_name url" + RESET + "\nme/a^[    a^[\nme/bcd    bcd\n");
@@ -211,7 +204,7 @@ TEST(HostileText, RefusedPageOfAPullRequestListingIsShownVisibly) {
     harness.fake->on("GET", kApiUrl + "/user", Json{{"login", "me"}}.dump());
     harness.fake->on("GET", kApiUrl + "/repos/me/x/pulls", {FakeTransport::Reply{404, "Gone\x1b]0;owned\x07", ""}});
     const Outcome outcome = run_command<PullRequests>(
-        harness, Json{{"repo_name", "me/x"}, {"category", "all"}, {"state", "all"}, {"columns", ""}});
+        harness, parsed_options<ShowPullRequestOptions>({"show", "pr"}, {{"repo_name", "me/x"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_NE(outcome.err.find("reason: Gone^[]0;owned^G\n"), std::string::npos) << outcome.err;
     EXPECT_FALSE(has_raw_control(outcome.err));
@@ -247,7 +240,8 @@ TEST(HostileText, ShowResultOfAWriteKeepsJsonMeaning) {
     CommandHarness harness;
     harness.fake->on("PATCH", kApiUrl + "/repos/me/x/pulls/1", R"({"title": "t)" "\x1b]0;owned\x07" R"("})");
     const Outcome outcome = run_command<Pull>(
-        harness, Json{{"cmd", "close"}, {"user", "me"}, {"repo", "x"}, {"number", "1"}, {"show", true}});
+        harness,
+        parsed_options<PullOptions>({"pull"}, {{"cmd", "close"}, {"user", "me"}, {"repo", "x"}, {"number", "1"}, {"show", true}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.out, "{\"title\": \"t\\u001b]0;owned\\u0007\"}\n");
 }

@@ -38,35 +38,34 @@ struct Loop {
     const char* tail;  // the query after per_page
 };
 
-template <typename Command>
-void run_with_bound(Context& ctx, const Json& kwargs, long long max_pages) {
-    Command command(kwargs, ctx);
+template <typename Command, typename Options>
+void run_with_bound(Context& ctx, const Options& options, long long max_pages) {
+    Command command(options, ctx);
     command.max_pages = max_pages;
     command.run();
 }
 
 const std::vector<Loop> kLoops = {
-    {"repositories", [](Context& c, long long m) { run_with_bound<Repos>(c, Json{{"owner", "kestrune"}, {"columns", ""}}, m); },
+    {"repositories", [](Context& c, long long m) { run_with_bound<Repos>(c, parsed_options<ShowReposOptions>({"show", "repo"}), m); },
      "/orgs/kestrune/repos?access_token=***&page=", ""},
     {"projects",
      [](Context& c, long long m) {
-         run_with_bound<Project>(c, Json{{"sort", "full_name"}, {"direction", ""}, {"columns", ""}}, m);
+         run_with_bound<Project>(c, parsed_options<ShowProjectOptions>({"show", "proj"}), m);
      },
      "/user/repos?access_token=***&page=", "&sort=full_name"},
     {"issues",
      [](Context& c, long long m) {
-         run_with_bound<Issues>(c, Json{{"filter", "assigned"}, {"sort", "created"}, {"direction", "desc"},
-                                        {"state", "all"}, {"columns", ""}}, m);
+         run_with_bound<Issues>(c, parsed_options<ShowIssuesOptions>({"show", "issue"}, {{"filter", "assigned"}}), m);
      },
      "/user/issues?access_token=***&page=", "&state=all&sort=created&direction=desc&filter=assigned"},
     {"pull requests of one repository",
      [](Context& c, long long m) {
-         run_with_bound<PullRequests>(c, Json{{"repo_name", "me/x"}, {"category", "all"}, {"state", "all"}, {"columns", ""}}, m);
+         run_with_bound<PullRequests>(c, parsed_options<ShowPullRequestOptions>({"show", "pr"}, {{"repo_name", "me/x"}}), m);
      },
      "/repos/me/x/pulls?access_token=***&page=", "&state=all"},
     {"the user's repositories of the pull request listing",
      [](Context& c, long long m) {
-         run_with_bound<PullRequests>(c, Json{{"category", "all"}, {"state", "all"}, {"columns", ""}}, m);
+         run_with_bound<PullRequests>(c, parsed_options<ShowPullRequestOptions>({"show", "pr"}), m);
      },
      "/user/repos?access_token=***&page=", ""},
 };

@@ -12,11 +12,8 @@ namespace {
 
 const std::string M = MAGENTA, X = RESET;
 
-Json issues_kwargs(const Json& given = Json::object()) {
-    Json kwargs{{"filter", "all"},   {"pretty", false},     {"columns", ""},     {"json", false},
-                {"sort", "created"}, {"direction", "desc"}, {"kestrune", false}, {"state", "all"}};
-    for (const auto& [key, value] : given.items()) kwargs[key] = value;
-    return kwargs;
+ShowIssuesOptions issues_options(const Json& given = Json::object()) {
+    return parsed_options<ShowIssuesOptions>({"show", "issue"}, given);
 }
 
 const std::string kUserUrl = kApiUrl + "/user" + kQuery;
@@ -64,7 +61,7 @@ TEST(ShowIssues, RequestsTheUserFirstThenTheAssignedAndCreatedPasses) {
         CommandHarness harness(user_content(c.api_type));
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
         harness.fake->on("GET", kApiUrl + "/user/issues", "[]");
-        const Outcome outcome = run_command<Issues>(harness, issues_kwargs(c.given));
+        const Outcome outcome = run_command<Issues>(harness, issues_options(c.given));
         EXPECT_EQ(outcome.failure, "");
         std::vector<std::string> want = {kUserUrl};
         want.insert(want.end(), c.urls.begin(), c.urls.end());
@@ -78,7 +75,7 @@ TEST(ShowIssues, FullPageAsksForTheNextOneAndPassesAreNotMerged) {
     harness.fake->on("GET", issues_url(1, "assigned"), page({issue("A1"), issue("A2")}));
     harness.fake->on("GET", issues_url(2, "assigned"), page({issue("A3")}));
     harness.fake->on("GET", issues_url(1, "created"), page({issue("A1")}));
-    const Outcome outcome = run_command<Issues>(harness, issues_kwargs({{"columns", "number"}}));
+    const Outcome outcome = run_command<Issues>(harness, issues_options({{"columns", "number"}}));
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{kUserUrl, issues_url(1, "assigned"), issues_url(2, "assigned"),
                                                         issues_url(1, "created")}));
     EXPECT_EQ(outcome.out, "A1\nA2\nA3\nA1\n");
@@ -93,7 +90,7 @@ TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
     harness.fake->on("GET", issues_url(2, "assigned"), "[]");
     harness.fake->on("GET", issues_url(1, "created"), "[]");
     const Outcome outcome =
-        run_command<Issues>(harness, issues_kwargs({{"pretty", true}, {"columns", "state,number"}}));
+        run_command<Issues>(harness, issues_options({{"pretty", true}, {"columns", "state,number"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.out, M + "state         number " + X + "\n" +      //
                                GREEN + "[open]        " + X + "I1\n" +   //
@@ -123,7 +120,7 @@ TEST(ShowIssues, AnIssueBothAssignedAndCreatedShowsTwiceInEveryMode) {
         CommandHarness harness;
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
         harness.fake->on("GET", kApiUrl + "/user/issues", page({one}));
-        const Outcome outcome = run_command<Issues>(harness, issues_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
+        const Outcome outcome = run_command<Issues>(harness, issues_options({{"pretty", c.pretty}, {"json", c.json}}));
         EXPECT_EQ(outcome.out, c.out);
     }
 }
@@ -213,7 +210,7 @@ TEST(ShowIssues, CommunityFilter) {
         harness.fake->on("GET", kUserUrl, Json{{"login", c.login}}.dump());
         harness.fake->on("GET", kApiUrl + "/user/issues", page({with(issue("I1"), c.issue)}));
         const Outcome outcome = run_command<Issues>(
-            harness, issues_kwargs({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
+            harness, issues_options({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.kept ? (c.filter == "all" ? "I1\nI1\n" : "I1\n") : "\n");
     }
@@ -289,7 +286,7 @@ TEST(ShowIssues, FailuresLeaveStandardOutputEmpty) {
         CommandHarness harness;
         harness.fake->on("GET", kUserUrl, c.user);
         harness.fake->on("GET", kApiUrl + "/user/issues", page({c.issue}));
-        const Outcome outcome = run_command<Issues>(harness, issues_kwargs(c.given));
+        const Outcome outcome = run_command<Issues>(harness, issues_options(c.given));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
@@ -330,7 +327,7 @@ TEST(ShowIssues, RefusedRequestOrMissingTemplateEndsTheListingBeforeAnyOutput) {
         harness.fake->on("GET", issues_url(1, "created"), page({issue("I2")}));
         if (!c.refused.empty())
             harness.fake->on("GET", c.refused, std::vector<FakeTransport::Reply>{{401, "Unauthorized", "{}"}});
-        const Outcome outcome = run_command<Issues>(harness, issues_kwargs());
+        const Outcome outcome = run_command<Issues>(harness, issues_options());
         EXPECT_TRUE(outcome.custom);
         EXPECT_EQ(outcome.failure, c.failure);
         EXPECT_EQ(harness.urls(), c.urls);

@@ -13,11 +13,8 @@ namespace {
 const std::string M = MAGENTA, X = RESET;
 const std::string kUserUrl = kApiUrl + "/user" + kQuery;
 
-Json project_kwargs(const Json& given = Json::object()) {
-    Json kwargs{{"create", false}, {"pretty", false},     {"columns", ""},
-                {"json", false},   {"sort", "full_name"}, {"direction", ""}};
-    for (const auto& [key, value] : given.items()) kwargs[key] = value;
-    return kwargs;
+ShowProjectOptions project_options(const Json& given = Json::object()) {
+    return parsed_options<ShowProjectOptions>({"show", "proj"}, given);
 }
 
 std::string repos_url(int page, const std::string& tail = "&sort=full_name") {
@@ -47,7 +44,7 @@ TEST(ShowProject, SortAndDirectionInThePageRequests) {
         CommandHarness harness(user_content(c.api_type));
         harness.fake->on("GET", repos_url(1, c.tail), page({repo("ann/a"), repo("ann/b")}));
         harness.fake->on("GET", repos_url(2, c.tail), "[]");
-        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
+        const Outcome outcome = run_command<Project>(harness, project_options(c.given));
         EXPECT_EQ(outcome.failure, "");
         // Without -create the current user is never requested.
         EXPECT_EQ(harness.urls(), (std::vector<std::string>{repos_url(1, c.tail), repos_url(2, c.tail)}));
@@ -59,7 +56,7 @@ TEST(ShowProject, CreateKeepsNamesBeginningWithTheLoginAndAsksForTheUserLast) {
     harness.fake->on("GET", repos_url(1), page({repo("ann/tool"), repo("kestrune/made-by-ann")}));
     harness.fake->on("GET", repos_url(2), page({repo("anna/tool")}));
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
-    const Outcome outcome = run_command<Project>(harness, project_kwargs({{"create", true}, {"columns", "full_name"}}));
+    const Outcome outcome = run_command<Project>(harness, project_options({{"create", true}, {"columns", "full_name"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{repos_url(1), repos_url(2), kUserUrl}));
     EXPECT_EQ(outcome.out, "ann/tool\nanna/tool\n");
@@ -87,7 +84,7 @@ TEST(ShowProject, UrlFallsBackToTheHomepage) {
             if (value != "absent") item[key] = value;
         CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page({item}));
-        const Outcome outcome = run_command<Project>(harness, project_kwargs());
+        const Outcome outcome = run_command<Project>(harness, project_options());
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, "[public]: ann/a: ann/a:" + (c.url.empty() ? "" : " " + c.url) + "\n");
     }
@@ -115,7 +112,7 @@ TEST(ShowProject, PrintsEachMode) {
         CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page(items));
         harness.fake->on("GET", repos_url(2), "[]");
-        const Outcome outcome = run_command<Project>(harness, project_kwargs({{"pretty", c.pretty}, {"json", c.json}}));
+        const Outcome outcome = run_command<Project>(harness, project_options({{"pretty", c.pretty}, {"json", c.json}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -151,7 +148,7 @@ TEST(ShowProject, FailuresLeaveStandardOutputEmpty) {
         CommandHarness harness;
         harness.fake->on("GET", repos_url(1), page({c.item}));
         harness.fake->on("GET", kUserUrl, c.user);
-        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
+        const Outcome outcome = run_command<Project>(harness, project_options(c.given));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
@@ -159,7 +156,7 @@ TEST(ShowProject, FailuresLeaveStandardOutputEmpty) {
     // JSON mode builds no rows, so the missing human_name is no failure there.
     CommandHarness harness;
     harness.fake->on("GET", repos_url(1), page({no_human}));
-    EXPECT_EQ(run_command<Project>(harness, project_kwargs({{"json", true}})).failure, "");
+    EXPECT_EQ(run_command<Project>(harness, project_options({{"json", true}})).failure, "");
 }
 
 TEST(ShowProject, RefusedRequestOrMissingTemplateIsTheProgramsMessage) {
@@ -209,7 +206,7 @@ TEST(ShowProject, RefusedRequestOrMissingTemplateIsTheProgramsMessage) {
         harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
         if (!c.refused.empty())
             harness.fake->on("GET", c.refused, std::vector<FakeTransport::Reply>{{403, "Forbidden", "{}"}});
-        const Outcome outcome = run_command<Project>(harness, project_kwargs(c.given));
+        const Outcome outcome = run_command<Project>(harness, project_options(c.given));
         EXPECT_TRUE(outcome.custom);
         EXPECT_EQ(outcome.failure, c.failure);
         EXPECT_EQ(harness.urls(), c.urls);

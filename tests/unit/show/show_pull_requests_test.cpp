@@ -16,11 +16,8 @@ namespace {
 const std::string M = MAGENTA, X = RESET;
 const std::string kUserUrl = kApiUrl + "/user" + kQuery;
 
-Json pr_kwargs(const Json& given = Json::object()) {
-    Json kwargs{{"repo_name", nullptr}, {"category", "all"}, {"pretty", false}, {"columns", ""},
-                {"json", false},        {"kestrune", false}, {"state", "all"}};
-    for (const auto& [key, value] : given.items()) kwargs[key] = value;
-    return kwargs;
+ShowPullRequestOptions pr_options(const Json& given = Json::object()) {
+    return parsed_options<ShowPullRequestOptions>({"show", "pr"}, given);
 }
 
 std::string repos_url(int page) {
@@ -83,7 +80,7 @@ TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
                           {}});
     for (const char* name : {"ann/a", "src-kestrune/a", "anna/b", "ann/c", "ann/d", "ann/e", "ann/f", "ann/a2"})
         harness.fake->on("GET", kApiUrl + "/repos/" + name + "/pulls", "[]");
-    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
+    const Outcome outcome = run_command<PullRequests>(harness, pr_options());
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(harness.urls(),
@@ -111,7 +108,7 @@ TEST(ShowPullRequests, CommunityOptionSkipsOtherRepositoriesWithoutARequestAndFi
     Json deleted_base = pull("deleted base", "2024-01-03T00:00:00+08:00");
     deleted_base["base"]["repo"] = nullptr;
     harness.fake->on("GET", pulls_url("ann/k"), page({deleted_base}));
-    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"kestrune", true}, {"json", true}}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_options({{"kestrune", true}, {"json", true}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(harness.urls(),
               (std::vector<std::string>{kUserUrl, repos_url(1), repos_url(2), repos_url(3), pulls_url("src-kestrune/a"),
@@ -167,7 +164,7 @@ TEST(ShowPullRequests, NamedRepositoryAndCategorySuffix) {
         std::vector<FakeTransport::Reply> replies;
         for (const std::string& body : c.pages) replies.push_back({200, "OK", body});
         harness.fake->on("GET", kApiUrl + "/repos/" + x + "/pulls", replies);
-        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(c.given));
+        const Outcome outcome = run_command<PullRequests>(harness, pr_options(c.given));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(harness.urls(), c.urls);
         EXPECT_EQ(outcome.out, c.out);
@@ -184,7 +181,7 @@ TEST(ShowPullRequests, ForkFlagMayBeAnInteger) {
     not_a_fork["fork"] = 0;
     script_user(harness, {{counted, not_a_fork}, {}});
     for (const char* name : {"ann/a", "src-kestrune/a", "ann/b"}) harness.fake->on("GET", pulls_url(name, 1), page({}));
-    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_options({}));
     EXPECT_EQ(outcome.failure, "");
     const std::vector<std::string> urls = harness.urls();
     const std::vector<std::string> pulls(urls.end() - 3, urls.end());
@@ -201,7 +198,7 @@ TEST(ShowPullRequests, RefusedPageIsReportedAndTheListingGoesOn) {
     harness.fake->on("GET", pulls_url("src-kestrune/a", 1),
                      std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
     harness.fake->on("GET", pulls_url("ann/b", 1), page({pull("b1", "2024-01-01T00:00:03+08:00")}));
-    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+    const Outcome outcome = run_command<PullRequests>(harness, pr_options({{"columns", "title"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.err, "request " + pulls_url("ann/a", 2, "&state=all", "***") +
                                " failed: status code: 502: reason: Bad Gateway\n"
@@ -256,7 +253,7 @@ TEST(ShowPullRequests, FailuresOutsideOneRepositorysPagesAreNotCaught) {
         script_user(harness, {{repo("ann/a")}});
         harness.fake->on("GET", kApiUrl + "/repos/ann/a/pulls", "[]");
         harness.fake->on("GET", c.address, std::vector<FakeTransport::Reply>{c.reply});
-        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
+        const Outcome outcome = run_command<PullRequests>(harness, pr_options());
         EXPECT_EQ(outcome.custom, c.custom);
         EXPECT_EQ(outcome.failure, c.failure);
         EXPECT_EQ(outcome.out, "");
@@ -277,7 +274,7 @@ TEST(ShowPullRequests, NetworkFailureOfARepositoryIsNotCaught) {
     BasicCommandHarness<BrokenNetwork> harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", repos_url(1), page({repo("ann/a")}));
-    const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs());
+    const Outcome outcome = run_command<PullRequests>(harness, pr_options());
     EXPECT_EQ(outcome.failure, "connection reset");
     EXPECT_FALSE(outcome.custom);
     EXPECT_EQ(outcome.out, "");
@@ -346,13 +343,13 @@ TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
         }
         script_user(harness, {repos, {}});
         for (const Json& modes : {Json{{"json", true}}, Json{{"json", true}, {"pretty", true}}}) {
-            const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs(modes));
+            const Outcome outcome = run_command<PullRequests>(harness, pr_options(modes));
             EXPECT_EQ(outcome.failure, "");
             EXPECT_EQ(titles_of(outcome.out), c.order);
         }
         std::string lines;
         for (const std::string& title : c.order) lines += title + "\n";
-        const Outcome simple = run_command<PullRequests>(harness, pr_kwargs({{"columns", "title"}}));
+        const Outcome simple = run_command<PullRequests>(harness, pr_options({{"columns", "title"}}));
         EXPECT_EQ(simple.out, lines);
     }
 }
@@ -415,7 +412,7 @@ TEST(ShowPullRequests, RowsShowStateMergeableAndBranches) {
         harness.fake->on("GET", pulls_url("ann/x", 2), page({closed, deleted_head}));
         harness.fake->on("GET", pulls_url("ann/x", 3), "[]");
         const Outcome outcome = run_command<PullRequests>(
-            harness, pr_kwargs({{"repo_name", "ann/x"}, {"pretty", c.pretty}, {"columns", c.columns}}));
+            harness, pr_options({{"repo_name", "ann/x"}, {"pretty", c.pretty}, {"columns", c.columns}}));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -469,7 +466,7 @@ TEST(ShowPullRequests, BadItemsAreDiagnosticsWithNothingOnStandardOutput) {
         harness.fake->on("GET", repos_url(1), page(c.repos));
         harness.fake->on("GET", kApiUrl + "/repos/ann/a/pulls", page(c.pulls));
         harness.fake->on("GET", kApiUrl + "/repos/src-kestrune/a/pulls", "[]");
-        const Outcome outcome = run_command<PullRequests>(harness, pr_kwargs({{"json", c.json}}));
+        const Outcome outcome = run_command<PullRequests>(harness, pr_options({{"json", c.json}}));
         EXPECT_FALSE(outcome.custom);
         EXPECT_NE(outcome.failure.find(c.fragment), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");

@@ -21,8 +21,12 @@ public:
     using BaseShow::BaseShow;
 };
 
-Json modes(bool pretty, bool json, const std::string& columns) {
-    return Json{{"pretty", pretty}, {"json", json}, {"columns", columns}};
+ListingOptions modes(bool pretty, bool json, const std::string& columns) {
+    ListingOptions options;
+    options.pretty = pretty;
+    options.json = json;
+    options.columns = columns;
+    return options;
 }
 
 const std::vector<std::string> kRepoTitles = {"state", "full_name", "url"};
@@ -32,16 +36,17 @@ std::vector<DisplayRow> example_rows() {
     return {{GREEN, {"[public]", "kestrune/alpha", "U1"}}, {RED, {"[private]", "kestrune/beta-tools", "U2"}}};
 }
 
-Outcome render(const Json& kwargs, const DisplayRows& rows, const std::vector<std::string>& titles) {
+Outcome render(const ListingOptions& options, const DisplayRows& rows, const std::vector<std::string>& titles) {
     CommandHarness harness;
     return capture([&] {
-        Renderer renderer(kwargs, harness.ctx);
-        kwarg_flag(kwargs, "pretty") ? renderer._pretty_print(rows, titles) : renderer._simple_print(rows, titles);
+        Renderer renderer(options, harness.ctx);
+        options.pretty ? renderer._pretty_print(rows, titles) : renderer._simple_print(rows, titles);
     });
 }
 
-Outcome render(const Json& kwargs, const std::vector<DisplayRow>& rows, const std::vector<std::string>& titles) {
-    return render(kwargs, DisplayRows(titles.size(), rows), titles);
+Outcome render(const ListingOptions& options, const std::vector<DisplayRow>& rows,
+               const std::vector<std::string>& titles) {
+    return render(options, DisplayRows(titles.size(), rows), titles);
 }
 
 struct RenderCase {

@@ -14,8 +14,10 @@ namespace {
 
 const std::string G = GREEN, R = RED, M = MAGENTA, X = RESET;
 
-Json repos_kwargs(const std::string& owner, bool pretty = false, bool json = false, const std::string& columns = "") {
-    return Json{{"owner", owner}, {"pretty", pretty}, {"columns", columns}, {"json", json}};
+ShowReposOptions repos_options(const std::string& owner, bool pretty = false, bool json = false,
+                              const std::string& columns = "") {
+    return parsed_options<ShowReposOptions>({"show", "repo"},
+                                            {{"owner", owner}, {"pretty", pretty}, {"columns", columns}, {"json", json}});
 }
 
 std::string page_url(const std::string& owner, int page, const std::string& token = kToken) {
@@ -49,7 +51,7 @@ TEST(ShowRepos, PagesUntilAShortPage) {
             want.push_back(page_url(c.owner, static_cast<int>(n + 1)));
             harness.fake->on("GET", want.back(), page(c.pages[n]));
         }
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(c.owner));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(c.owner));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(harness.urls(), want);
         EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'),
@@ -93,7 +95,7 @@ TEST(ShowRepos, PrintsEachMode) {
         CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), page({alpha, beta}));
         harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json, c.columns));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE, c.pretty, c.json, c.columns));
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -132,7 +134,7 @@ TEST(ShowRepos, LargeListingsWrittenWhole) {
         harness.fake->on("GET", page_url(KESTRUNE, 1), page(repos));
         harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
         if (c.no_colour) setenv("NO_COLOR", "1", 1);
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, c.pretty, c.json));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE, c.pretty, c.json));
         unsetenv("NO_COLOR");
         EXPECT_EQ(outcome.failure, "");
         ASSERT_GT(outcome.out.size(), size_t{1} << 20) << "more than one piece";
@@ -145,7 +147,7 @@ TEST(ShowRepos, VisibilityFlagMayBeAnInteger) {
     CommandHarness harness;
     harness.fake->on("GET", page_url(KESTRUNE, 1), page({repo("one", 1), repo("zero", 0)}));
     harness.fake->on("GET", page_url(KESTRUNE, 2), page({}));
-    const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, false, false, "state,full_name"));
+    const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE, false, false, "state,full_name"));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.out, "[public]: kestrune/one\n[private]: kestrune/zero\n");
 }
@@ -172,7 +174,7 @@ TEST(ShowRepos, FailuresLeaveStandardOutputEmpty) {
         SCOPED_TRACE(c.name);
         CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), c.page1);
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE, false, c.json));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE, false, c.json));
         EXPECT_EQ(outcome.custom, c.custom);
         EXPECT_NE(outcome.failure.find(c.failure), std::string::npos) << outcome.failure;
         EXPECT_EQ(outcome.out, "");
@@ -184,7 +186,7 @@ TEST(ShowRepos, RefusedPageOrMissingTemplateIsTheProgramsMessage) {
         CommandHarness harness;
         harness.fake->on("GET", page_url(KESTRUNE, 1), page({repo("a", true), repo("b", true)}));
         harness.fake->on("GET", page_url(KESTRUNE, 2), std::vector<FakeTransport::Reply>{{404, "Not Found", "{}"}});
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE));
         EXPECT_TRUE(outcome.custom);
         EXPECT_EQ(outcome.failure,
                   "request " + page_url(KESTRUNE, 2, "***") + " failed: status code: 404: reason: Not Found");
@@ -194,7 +196,7 @@ TEST(ShowRepos, RefusedPageOrMissingTemplateIsTheProgramsMessage) {
         Json profile = command_profile();
         profile["api"].erase("orgs_repos");
         CommandHarness harness(user_content(), profile);
-        const Outcome outcome = run_command<Repos>(harness, repos_kwargs(KESTRUNE));
+        const Outcome outcome = run_command<Repos>(harness, repos_options(KESTRUNE));
         EXPECT_EQ(outcome.failure, "read config failed: 'orgs_repos'");
         EXPECT_TRUE(harness.fake->sent.empty());
     }

@@ -70,7 +70,7 @@ Outcome run_scenario(const Scenario& scenario, const Json& parallel, size_t* mos
     harness.fake->on("GET", kApiUrl + "/user/repos", page({}));  // the last page of the list
     harness.fake->on("GET", kApiUrl + "/user/repos" + kQuery + "&page=1&per_page=2", page(repos));
     const Outcome outcome = run_command<PullRequests>(
-        harness, Json{{"category", "all"}, {"state", "all"}, {"columns", ""}, {"pretty", true}});
+        harness, parsed_options<ShowPullRequestOptions>({"show", "pr"}, {{"pretty", true}}));
     if constexpr (std::is_same_v<Transport, OutOfOrderTransport>)
         if (most_open != nullptr) *most_open = harness.fake->most_open;
     return outcome;
@@ -107,15 +107,15 @@ TEST(SideBySide, IssuePassesRunSideBySideInTheirOrder) {
             fake.on("GET", issues + "&page=2" + tail + "assigned", page({issue("A3")}));
             fake.on("GET", issues + "&page=1" + tail + "created", page({issue("C1")}));
         };
-        const Json kwargs{{"filter", "all"}, {"sort", "created"}, {"direction", "desc"}, {"state", "all"}, {"columns", ""}};
+        const auto options = parsed_options<ShowIssuesOptions>({"show", "issue"});
         if (newest_first) {
             BasicCommandHarness<OutOfOrderTransport> harness(user_content(), profile_with_parallel(parallel));
             serve(*harness.fake);
-            return run_command<Issues>(harness, kwargs);
+            return run_command<Issues>(harness, options);
         }
         CommandHarness harness(user_content(), profile_with_parallel(parallel));
         serve(*harness.fake);
-        return run_command<Issues>(harness, kwargs);
+        return run_command<Issues>(harness, options);
     };
     const Outcome reference = run(1, false);
     EXPECT_EQ(reference.out, "[open]: A1: A1: me: u\n[open]: A2: A2: me: u\n[open]: A3: A3: me: u\n[open]: C1: C1: me: u\n");
@@ -127,7 +127,7 @@ TEST(SideBySide, IssuePassesRunSideBySideInTheirOrder) {
 TEST(SideBySide, ParallelSettingMustBeAnIntegerOfAtLeastOne) {
     for (const Json& bad : {Json(0), Json(-3), Json(1.5), Json("4"), Json(nullptr)}) {
         CommandHarness harness(user_content(), profile_with_parallel(bad));
-        const Outcome outcome = run_command<PullRequests>(harness, Json{{"category", "all"}, {"state", "all"}});
+        const Outcome outcome = run_command<PullRequests>(harness, parsed_options<ShowPullRequestOptions>({"show", "pr"}));
         EXPECT_EQ(outcome.failure, "the setting 'parallel' of the service profile must be an integer of at least 1")
             << bad.dump();
         EXPECT_TRUE(harness.urls().empty()) << bad.dump();
@@ -137,9 +137,8 @@ TEST(SideBySide, ParallelSettingMustBeAnIntegerOfAtLeastOne) {
     CommandHarness harness(user_content(), without);
     harness.fake->on("GET", kApiUrl + "/user", Json{{"login", "me"}}.dump());
     harness.fake->on("GET", kApiUrl + "/repos/me/x/pulls", page({}));
-    EXPECT_EQ(run_command<PullRequests>(harness, Json{{"repo_name", "me/x"}, {"category", "all"}, {"state", "all"}}).failure,
-              "")
-        << "the setting is optional";
+    const auto options = parsed_options<ShowPullRequestOptions>({"show", "pr"}, {{"repo_name", "me/x"}});
+    EXPECT_EQ(run_command<PullRequests>(harness, options).failure, "") << "the setting is optional";
 }
 
 }  // namespace

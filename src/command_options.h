@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The options of each command, one field per option. The grammar tables (command_line/grammar.cpp)
+// bind every option to its field, so an option's name is written once, there, and a field that is
+// misspelt in a table or a command does not compile. A flag is false when not given; a value option
+// with a default always holds text; one without a default is absent (nullopt) when not given.
+using OptionText = std::optional<std::string>;
+
+struct ConfigOptions {
+    OptionText token;
+    std::string api_type;
+};
+
+// Every listing's output mode and column list.
+struct ListingOptions {
+    bool pretty = false;
+    bool json = false;
+    std::string columns;
+};
+
+struct ShowProjectOptions : ListingOptions {
+    bool create = false;
+    std::string sort;
+    std::string direction;
+};
+
+struct ShowIssuesOptions : ListingOptions {
+    bool kestrune = false;
+    std::string filter;
+    std::string sort;
+    std::string direction;
+    std::string state;
+};
+
+struct ShowPullRequestOptions : ListingOptions {
+    bool kestrune = false;
+    OptionText repo_name;
+    std::string category;
+    std::string state;
+};
+
+struct ShowReposOptions : ListingOptions {
+    std::string owner;
+};
+
+// Every management command prints the service's answer with -show.
+struct ManagerOptions {
+    bool show = false;
+};
+
+struct ForkOptions : ManagerOptions {
+    OptionText user;
+    OptionText repo;
+    OptionText org;
+    OptionText name;
+    OptionText path;
+};
+
+struct IssueOptions : ManagerOptions {
+    OptionText cmd;
+    OptionText user;
+    OptionText repo;
+    OptionText title;
+    OptionText number;
+    OptionText body;
+};
+
+struct PullOptions : ManagerOptions {
+    OptionText cmd;
+    OptionText user;
+    OptionText repo;
+    OptionText title;
+    OptionText head;
+    OptionText base;
+    OptionText number;
+    OptionText state;
+    OptionText body;
+};

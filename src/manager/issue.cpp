@@ -5,6 +5,7 @@
 
 #include "constants/config.h"
 #include "api/address.h"
+#include "api/token.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string Issue::_patch_issue(const std::string& state) {
 // Issue writes carry the token in the body for every API type.
 Json Issue::_issue_body(const std::string& state) const {
     Json body = Json::object();
-    body["access_token"] = _token();
+    place_token(body, _token());
     body["repo"] = _option("repo");
     body["title"] = _option("title");
     if (!state.empty()) body["state"] = state;

@@ -12,6 +12,7 @@
 #include "api/token.h"
 #include "text/visible_text.h"
 #include "exception.h"
+#include "failure.h"
 #include "terminal/progress.h"
 #include "api/requests_api.h"
 
@@ -120,34 +121,34 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     return names;
 }
 
-std::string BaseShow::_decode_auth() const { return decode_auth(auth); }
+std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
 
 Json BaseShow::_requests_data(const std::string& address) const { return ctx_.requests_api.requests_get(address); }
 
 Page BaseShow::_get_user_info() const {
     static const FieldPlan kUserPlan({"login"});
-    const std::string address = build_address(ctx_.conf, api_url, "user", {}, "?access_token=" + _decode_auth());
+    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
     RequestsApi& api = ctx_.requests_api;
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
     if (got.failure) std::rethrow_exception(got.failure);
     // Read as the one item of a list, whose fields the reader reads like those of a page's items:
     // what the listing does not read is only checked, never turned into values.
-    Page user = read_page("[" + got.body + "]", address, kUserPlan);
-    if (user.size() != 1) throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    Page user = read_page("[" + got.body + "]", address, kUserPlan, api.token());
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.hide(address) + " is not JSON");
     return user;
 }
 
 std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                                     const std::string& tail) const {
-    const std::string query = "?access_token=" + _decode_auth() + "&page=" + std::to_string(page) +
+    const std::string query = token_query(_decode_auth()) + "&page=" + std::to_string(page) +
                               "&per_page=" + std::to_string(per_page) + tail;
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
 bool BaseShow::_append_page(Items& items, Page page, const std::string& address) const {
     if (page.root.kind != Field::Kind::list)
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not a list");
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) + " is not a list");
     const auto count = static_cast<long long>(page.size());
     items.append(std::move(page));
     return count >= per_page;
@@ -156,9 +157,9 @@ bool BaseShow::_append_page(Items& items, Page page, const std::string& address)
 bool BaseShow::_read_page(Items& items, std::string body, const std::string& address, long long page,
                           const FieldPlan& plan) const {
     if (page > 1 && body == items.last_body())
-        throw std::runtime_error("the answer of " + mask_address(address) +
-                                 " repeats the previous page: the service ignores the page number");
-    return _append_page(items, read_page(std::move(body), address, plan), address);
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) +
+                               " repeats the previous page: the service ignores the page number");
+    return _append_page(items, read_page(std::move(body), address, plan, ctx_.requests_api.token()), address);
 }
 
 namespace {
@@ -197,7 +198,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             ++state.page;
             state.address = _page_address(loops[i].key, loops[i].values, state.page, loops[i].tail);
             if (state.page > max_pages)
-                throw std::runtime_error("stopped before " + mask_address(state.address) +
+                throw std::runtime_error("stopped before " + api.hide(state.address) +
                                          ": a listing reads at most " + std::to_string(max_pages) + " pages");
             loop_of_ticket[api.start_get(state.address)] = i;
         } catch (...) {
@@ -214,7 +215,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             if (got.failure) std::rethrow_exception(got.failure);
             more = _read_page(results[i].items, std::move(got.body), state.address, state.page, *loops[i].plan);
         } catch (const BaseCustomException& e) {
-            if (catch_refusals) results[i].refusal = e.message;
+            if (catch_refusals && failure_row(e.kind).pull_request_listing_goes_on) results[i].refusal = e.message;
             else results[i].failure = std::current_exception();
         } catch (...) {
             results[i].failure = std::current_exception();

@@ -46,10 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& tail : {std::string("&page=1&per_page=3&state=all"), std::string()}) {
         const std::string address = build_address(conf, kApiUrl, "op", values, "?" + kKey + decoded + tail);
         fuzz::check(address == kApiUrl + path + "?" + kKey + token + tail, "the address is not built as templated");
-        const std::string masked = mask_address(address);
-        // A path that itself holds the key is masked too; only the query's token is judged here.
+        const std::string masked = hide_token(address, token);
+        const std::string expected = kApiUrl + path + "?" + kKey + "***" + tail;
+        // A path that itself holds the key is masked too, and so is the token (or its stored form)
+        // wherever else it stands, when it is long enough; only the query's token is judged here.
         if ((kApiUrl + path).find(kKey) != std::string::npos) continue;
-        fuzz::check(masked == kApiUrl + path + "?" + kKey + "***" + tail, "the token is not masked exactly: " + masked);
+        if (token.size() >= 8 && (expected.find(token) != std::string::npos ||
+                                  expected.find(base64_encode(token)) != std::string::npos))
+            continue;
+        fuzz::check(masked == expected, "the token is not masked exactly: " + masked);
     }
     return 0;
 }

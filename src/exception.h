@@ -2,14 +2,27 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+
+// The kinds of failure; failure.h holds the table of how each ends the program.
+enum class FailureKind {
+    rejected_command_line,  // the parser refuses the words
+    refused,                // the program refuses what it is asked (no subcommand, unknown columns, ...)
+    configuration,          // a configuration file or setting is missing
+    refused_request,        // the service refused every attempt of a request
+    transport,              // a request could not be completed
+    unreadable_answer,      // the service's answer cannot be read
+    internal,               // any other failure
+};
 
 // The one error type of every failure the program detects and reports itself.
 class BaseCustomException : public std::exception {
 public:
-    explicit BaseCustomException(std::string message);
+    explicit BaseCustomException(std::string message, FailureKind kind = FailureKind::refused);
 
     // The bare message, without the "Abnormal exit, error: " prefix.
     std::string message;
+    FailureKind kind;
 
     // The text the entry point writes: the message behind the prefix, unless it already has it.
     std::string display_text() const;
@@ -18,3 +31,6 @@ public:
 private:
     std::string display_;
 };
+
+// `message` behind `prefix`, unless it already begins with the prefix without its last blank.
+std::string with_prefix(std::string_view prefix, const std::string& message);

@@ -5,19 +5,48 @@
 #include <csignal>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "api/requests_api.h"
+#include "api/token.h"
 #include "command_line/parsers/client_parser.h"
 #include "command_line/parsers/common_parser.h"
-#include "context.h"
-#include "terminal/streams.h"
-#include "api/token.h"
-#include "text/visible_text.h"
-#include "exception.h"
 #include "conf_store/read_conf_yaml.h"
-#include "api/requests_api.h"
+#include "context.h"
+#include "failure.h"
+#include "terminal/streams.h"
+#include "text/visible_text.h"
 
 namespace {
+
+// A first run without a stored token, on a terminal, also says how to store one; what scripts read
+// stays the one line.
+void hint_after(const Failure& failure) {
+    if (failure.kind != FailureKind::configuration || failure.message != "read config failed: 'token'" ||
+        isatty(STDERR_FILENO) != 1)
+        return;
+    write_to_stream("vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee"
+                    " (or -api-type gitcode)\n",
+                    Stream::err);
+}
+
+// The one place that turns a failure into its line and the exit status, as the failure table
+// says. `token` is the token the run's requests carried: hidden, as is any a library quoted.
+int end_with(const std::exception_ptr& error, std::string_view token) {
+    const Failure failure = failure_of(error);
+    const std::string line = failure_line(failure);
+    try {
+        // Messages carry the service's words (reason phrases, answers, names): never raw controls.
+        if (!line.empty()) write_to_stream(visible_text(hide_token(line, token)) + "\n", Stream::err);
+    } catch (...) {
+    }
+    try {
+        hint_after(failure);
+    } catch (...) {
+    }
+    return failure_row(failure.kind).status;
+}
 
 // Start-up (configuration, version option, request layer) precedes parsing, for every command.
 int run(const std::vector<std::string>& words) {
@@ -25,30 +54,15 @@ int run(const std::vector<std::string>& words) {
     CommonParser common_parser(conf);
     RequestsApi requests_api(conf, make_curl_transport());
     Context ctx{user_conf, conf, requests_api};
-    ClientParser client_parser(common_parser, ctx);
-    client_parser.execute(words);
-    return 0;
-}
-
-// The one line of a failure; a token that the service or a library quoted is hidden in it.
-int report(const std::string& text) {
     try {
-        // Messages carry the service's words (reason phrases, answers, names): never raw controls.
-        write_to_stream(visible_text(hide_secrets(text)) + "\n", Stream::err);
+        ClientParser client_parser(common_parser, ctx);
+        client_parser.execute(words);
+        return 0;
+    } catch (const ParserExit& exit) {
+        // Help and the version end the parse too, and are no failure.
+        return exit.status == 0 ? 0 : end_with(std::current_exception(), "");
     } catch (...) {
-    }
-    return 1;
-}
-
-// A first run without a stored token, on a terminal, also says how to store one; what scripts read
-// stays the one line.
-void hint_after(const BaseCustomException& error) {
-    if (error.message != "read config failed: 'token'" || isatty(STDERR_FILENO) != 1) return;
-    try {
-        write_to_stream("vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee"
-                        " (or -api-type gitcode)\n",
-                        Stream::err);
-    } catch (...) {
+        return end_with(std::current_exception(), requests_api.token());
     }
 }
 
@@ -61,15 +75,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const ParserExit& exit) {
-        return exit.status;
-    } catch (const BaseCustomException& error) {
-        const int status = report(error.display_text());
-        hint_after(error);
-        return status;
-    } catch (const std::exception& error) {
-        return report(std::string("vantle: error: ") + error.what());
     } catch (...) {
-        return report("vantle: error: unexpected failure");
+        // A failure of start-up: no command has put the token into a request yet.
+        return end_with(std::current_exception(), "");
     }
 }

@@ -11,7 +11,7 @@
 
 #include "json/json_text.h"
 #include "json/json_tokens.h"
-#include "api/requests_api.h"
+#include "api/token.h"
 
 namespace od = simdjson::ondemand;
 using json_tokens::Number;
@@ -189,7 +189,7 @@ int FieldPlan::add(const std::string& path) {
     return node;
 }
 
-Page read_page(std::string body, const std::string& address, const FieldPlan& plan) {
+Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
     // The parser reads a little past the end; the transport's buffer normally has that room.
     if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
     Page page;
@@ -255,9 +255,9 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
         }
         at_end(document);
     } catch (const NotJson&) {
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+        throw UnreadableAnswer("the answer of " + hide_token(address, token) + " is not JSON");
     } catch (const TooDeep&) {
-        throw std::runtime_error("the answer of " + mask_address(address) + " is nested more than " +
+        throw UnreadableAnswer("the answer of " + hide_token(address, token) + " is nested more than " +
                                  std::to_string(kMaxDepth) + " levels deep");
     }
     return page;

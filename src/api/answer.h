@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,12 +85,18 @@ public:
     std::string_view body() const { return body_; }
 
 private:
-    friend Page read_page(std::string body, const std::string& address, const FieldPlan& plan);
+    friend Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);
     std::string body_;
     size_t sizes_ = 1;
     std::vector<Field> fields_;
 };
 
-// Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is a
-// diagnostic naming the masked address.
-Page read_page(std::string body, const std::string& address, const FieldPlan& plan);
+// An answer of the service that cannot be read: not UTF-8, not JSON, not of the form asked for.
+class UnreadableAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is an
+// UnreadableAnswer naming the address with `token`, the token it carries, hidden.
+Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);

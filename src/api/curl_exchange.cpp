@@ -1,4 +1,6 @@
 #include "api/curl_exchange.h"
+#include "api/token.h"
+#include "text/hex.h"
 
 #include <linux/tcp.h>
 #include <malloc.h>
@@ -28,7 +30,6 @@ bool names_header(const HttpRequest& request, const std::string& name) {
 
 // The address as built, except for the bytes that cannot stand in a URL at all.
 std::string encode_unsafe_bytes(const std::string& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : url) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -36,8 +37,7 @@ std::string encode_unsafe_bytes(const std::string& url) {
             out += ch;
         } else {
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
+            append_hex(out, byte, 2, HexCase::upper);
         }
     }
     return out;
@@ -263,22 +263,10 @@ std::string failure_text(const Exchange& exchange, CURLcode code) {
     // libcurl refuses a header line past its own limit as if memory had run out.
     if (code == CURLE_OUT_OF_MEMORY && transfer.response.body.empty()) return "the service's header is too large";
     std::string text = exchange.error[0] != '\0' ? exchange.error : curl().easy_strerror(code);
-    return scrub_tokens(text, exchange.request.url);
+    return hide_token(std::move(text), exchange.request.token);
 }
 
 }  // namespace
-
-std::string scrub_tokens(std::string text, const std::string& address) {
-    static constexpr std::string_view kKey = "access_token=";
-    for (size_t pos = address.find(kKey); pos != std::string::npos; pos = address.find(kKey, pos + 1)) {
-        const size_t start = pos + kKey.size();
-        const std::string token = address.substr(start, address.find('&', start) - start);
-        if (token.empty()) continue;
-        for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 3))
-            text.replace(at, token.size(), "***");
-    }
-    return text;
-}
 
 std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
     auto exchange = std::make_unique<Exchange>();
@@ -332,7 +320,7 @@ void count_bytes(Exchange& exchange) {
 }
 
 TransportError exchange_failure(const Exchange& exchange, const std::string& text) {
-    return TransportError(exchange.request.method + " " + mask_address(exchange.first_url) + ": " + text);
+    return TransportError(exchange.request.method + " " + hide_token(exchange.first_url, exchange.request.token) + ": " + text);
 }
 
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.

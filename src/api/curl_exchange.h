@@ -65,5 +65,3 @@ TransportError exchange_failure(const Exchange& exchange, const std::string& tex
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.
 std::string redirect_target(CURL* handle);
 bool is_redirect(long status);
-// libcurl's error text, with any token of the address hidden in case the text quotes it.
-std::string scrub_tokens(std::string text, const std::string& address);

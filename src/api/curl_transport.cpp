@@ -10,6 +10,7 @@
 #include "api/curl_exchange.h"
 #include "api/origin.h"
 #include "api/requests_api.h"
+#include "api/token.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ private:
         if (!is_redirect(status)) return false;
         const std::string target = redirect_target(exchange.handle.get());
         if (target.empty()) return false;
-        const std::string shown = mask_address(scrub_tokens(target, exchange.request.url));
+        const std::string shown = hide_token(target, exchange.request.token);
         Completion refused{exchange.id, {}, nullptr};
         if (!may_follow(exchange.request.url, target)) {
             refused.failure = std::make_exception_ptr(

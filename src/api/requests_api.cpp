@@ -3,6 +3,7 @@
 #include <cctype>
 #include <thread>
 
+#include "api/answer.h"
 #include "text/utf8.h"
 #include "api/token.h"
 #include "exception.h"
@@ -47,9 +48,9 @@ std::optional<std::time_t> http_date(const std::string& text) {
 }
 
 // What a refusal says after its status: where a redirect pointed, and when to try again.
-std::string location_part(const HttpResponse& response) {
+std::string location_part(const HttpResponse& response, std::string_view token) {
     const bool redirect = response.status >= 300 && response.status < 400;
-    return redirect && !response.location.empty() ? ": location: " + mask_address(response.location) : "";
+    return redirect && !response.location.empty() ? ": location: " + hide_token(response.location, token) : "";
 }
 
 std::string retry_part(std::optional<long long> wait) {
@@ -82,26 +83,6 @@ std::optional<long long> retry_after_seconds(const std::string& value, std::time
     return *date > now ? static_cast<long long>(*date - now) : 0LL;
 }
 
-std::string mask_address(const std::string& address) {
-    static constexpr std::string_view kKey = "access_token=";
-    const std::string& token = noted_secret();
-    std::string out;
-    size_t pos = 0;
-    while (true) {
-        const size_t found = address.find(kKey, pos);
-        if (found == std::string::npos) break;
-        out.append(address, pos, found + kKey.size() - pos);
-        out += "***";
-        // The token goes into the query as it is, so it may hold "&" itself: all of it is hidden.
-        size_t value_end = found + kKey.size();
-        if (!token.empty() && address.compare(value_end, token.size(), token) == 0) value_end += token.size();
-        const size_t amp = address.find('&', value_end);
-        pos = amp == std::string::npos ? address.size() : amp;
-    }
-    out.append(address, pos);
-    return out;
-}
-
 RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport)
     : transport_(std::move(transport)) {
     const Json headers = conf.get("headers");
@@ -124,6 +105,7 @@ RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport
 HttpRequest RequestsApi::request_for(const std::string& method, const std::string& address, std::string body) const {
     HttpRequest request{method, address, headers_, std::move(body), method != "GET", timeout_};
     request.max_answer = max_answer_;
+    request.token = token_;
     return request;
 }
 
@@ -133,7 +115,23 @@ std::optional<long long> RequestsApi::asked_wait(const HttpResponse& response) {
     return retry_after_seconds(response.retry_after, std::time(nullptr));
 }
 
-std::string RequestsApi::decode_auth(const std::string& auth) { return ::decode_auth(auth); }
+std::string RequestsApi::decode_auth(const std::string& auth) {
+    token_ = ::decode_auth(auth);
+    return token_;
+}
+
+std::string RequestsApi::hide(std::string text) const { return hide_token(std::move(text), token_); }
+
+bool RequestsApi::try_again(const HttpResponse& response, long long attempts, HttpRequest& request) const {
+    if (attempts >= times_) return false;
+    const std::optional<long long> wait = asked_wait(response);
+    if (wait && *wait > kLongestWait) return false;
+    if (wait && *wait > 0) {
+        note_wait(*wait);
+        request.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
+    }
+    return true;
+}
 
 // One GET is the side-by-side machinery with a single request: one place for attempts and checks.
 Json RequestsApi::requests_get(const std::string& address) {
@@ -145,13 +143,13 @@ Json RequestsApi::requests_get(const std::string& address) {
 
 std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
     if (!is_valid_utf8(response.body))
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+        throw UnreadableAnswer("the answer of " + hide(address) + " is not UTF-8 text");
     return std::move(response.body);
 }
 
 std::string RequestsApi::get_failure(const HttpResponse& response, const std::string& address) const {
-    return "request " + mask_address(address) + " failed: status code: " + std::to_string(response.status) +
-           ": reason: " + response.reason + location_part(response) + retry_part(asked_wait(response));
+    return "request " + hide(address) + " failed: status code: " + std::to_string(response.status) +
+           ": reason: " + response.reason + location_part(response, token_) + retry_part(asked_wait(response));
 }
 
 size_t RequestsApi::start_get(const std::string& address) {
@@ -167,21 +165,17 @@ RequestsApi::GetResult RequestsApi::next_get() {
         Completion done = transport_->wait();
         PendingGet& pending = pending_.at(done.id);
         GetResult result{done.id, "", done.failure};
-        const std::optional<long long> wait = result.failure ? std::nullopt : asked_wait(done.response);
-        const bool wait_too_long = wait && *wait > kLongestWait;
-        if (!result.failure && !is_success(done.response.status) && pending.attempts < times_ && !wait_too_long) {
-            ++pending.attempts;
+        if (!result.failure && !is_success(done.response.status)) {
             HttpRequest again = request_for("GET", pending.address, "");
-            if (wait && *wait > 0) {
-                note_wait(*wait);
-                again.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
+            if (try_again(done.response, pending.attempts, again)) {
+                ++pending.attempts;
+                transport_->submit(done.id, again);
+                continue;
             }
-            transport_->submit(done.id, again);
-            continue;
         }
         try {
             if (!result.failure && !is_success(done.response.status))
-                throw BaseCustomException(get_failure(done.response, pending.address));
+                throw BaseCustomException(get_failure(done.response, pending.address), FailureKind::refused_request);
             if (!result.failure) result.body = checked_body(done.response, pending.address);
         } catch (...) {
             result.failure = std::current_exception();
@@ -216,11 +210,11 @@ Completion HttpTransport::wait() {
 
 void HttpTransport::abandon() { done_.clear(); }
 
-Json RequestsApi::parse_answer(const std::string& body, const std::string& address) {
+Json RequestsApi::parse_answer(const std::string& body, const std::string& address) const {
     try {
         return Json::parse(body);
     } catch (const Json::exception&) {  // also a number beyond the range of a double
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+        throw UnreadableAnswer("the answer of " + hide(address) + " is not JSON");
     }
 }
 
@@ -229,26 +223,22 @@ std::string RequestsApi::write_request(const std::string& method, const std::str
     const std::string body = data.is_string() ? data.get<std::string>() : json_text(data);
     HttpRequest request = request_for(method, address, body);
     HttpResponse response;
-    for (long long attempt = 0; attempt < times_; ++attempt) {
+    for (long long attempts = 1;; ++attempts) {
         response = transport_->send(request);
         if (is_success(response.status)) {
             if (!is_valid_utf8(response.body))
-                throw std::runtime_error("the answer of " + mask_address(address) + " is not UTF-8 text");
+                throw UnreadableAnswer("the answer of " + hide(address) + " is not UTF-8 text");
             return response.body;
         }
-        const std::optional<long long> wait = asked_wait(response);
-        if (wait && *wait > kLongestWait) break;
-        if (wait && *wait > 0 && attempt + 1 < times_) {
-            note_wait(*wait);
-            request.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
-        }
+        if (!try_again(response, attempts, request)) break;
     }
     std::string lower = method;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    throw BaseCustomException(lower + " " + mask_address(address) + " failed: status code: " +
-                              std::to_string(response.status) + ": reason: " + response.reason +
-                              location_part(response) + ": text: " + response.body +
-                              retry_part(asked_wait(response)));
+    throw BaseCustomException(lower + " " + hide(address) + " failed: status code: " +
+                                  std::to_string(response.status) + ": reason: " + response.reason +
+                                  location_part(response, token_) + ": text: " + response.body +
+                                  retry_part(asked_wait(response)),
+                              FailureKind::refused_request);
 }
 
 std::string RequestsApi::requests_post(const std::string& address, const Json& data) {

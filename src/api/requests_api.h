@@ -25,6 +25,8 @@ struct HttpRequest {
     size_t max_answer = 0;  // bytes one answer may hold; 0: no bound
     // Not sent before this moment (a wait the service asked for).
     std::chrono::steady_clock::time_point not_before{};
+    // The token the request carries (empty when none): every message about the request hides it.
+    std::string token{};
 
     // A write goes out once per attempt, on a connection of its own, and is never redirected.
     bool is_write() const { return method != "GET"; }
@@ -84,10 +86,6 @@ std::unique_ptr<HttpTransport> make_curl_transport();
 // `now`); none when the value is neither.
 std::optional<long long> retry_after_seconds(const std::string& value, std::time_t now);
 
-// The address with every "access_token=" value replaced by "***" (all of the noted token, even
-// when it holds "&").
-std::string mask_address(const std::string& address);
-
 class RequestsApi {
 public:
     // The longest wait for a rate limit that a request sits out; a longer one ends it.
@@ -105,7 +103,13 @@ public:
     std::string requests_patch(const std::string& address, const Json& data);
     std::string requests_put(const std::string& address, const Json& data);
 
-    static std::string decode_auth(const std::string& auth);
+    // The stored token back to its text, for a request that carries it. The layer keeps it as the
+    // token of its requests: its messages, the transport's and those passed through `hide` lose it.
+    std::string decode_auth(const std::string& auth);
+    // The token of this run's requests (empty before a command decoded one).
+    const std::string& token() const { return token_; }
+    // `text` with the token of this run's requests hidden.
+    std::string hide(std::string text) const;
 
     // GETs side by side, each with up to retry_times attempts and the body's UTF-8 check. `start_get`
     // returns a ticket; `next_get` waits for the next request to end and gives its body, or in
@@ -122,11 +126,14 @@ public:
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);
     // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
-    static Json parse_answer(const std::string& body, const std::string& address);
+    Json parse_answer(const std::string& body, const std::string& address) const;
     // The body of a successful answer to a GET, checked; anything else throws.
     std::string checked_body(HttpResponse& response, const std::string& address) const;
     std::string get_failure(const HttpResponse& response, const std::string& address) const;
     HttpRequest request_for(const std::string& method, const std::string& address, std::string body) const;
+    // The one retry rule, after an unsuccessful answer to the `attempts`-th attempt: whether another
+    // attempt follows, and if so `request` waits first as long as the service asked.
+    bool try_again(const HttpResponse& response, long long attempts, HttpRequest& request) const;
     // The wait a rate-limited answer asks for before the next attempt; none for other answers.
     // A wait beyond kLongestWait ends the request at once.
     static std::optional<long long> asked_wait(const HttpResponse& response);
@@ -143,4 +150,5 @@ private:
     double timeout_;
     size_t max_answer_;
     std::unique_ptr<HttpTransport> transport_;
+    std::string token_;
 };

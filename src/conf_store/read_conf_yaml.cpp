@@ -122,7 +122,7 @@ Json ReadConfYaml::get(const std::string& primary_parameter, const std::string& 
         else if (!level->contains(*key))
             error = "'" + *key + "'";
         if (!error.empty()) {
-            if (raise_exception) throw BaseCustomException("read config failed: " + error);
+            if (raise_exception) throw BaseCustomException("read config failed: " + error, FailureKind::configuration);
             return result ? *result : Json("");
         }
         result = &level->at(*key);
@@ -151,7 +151,8 @@ ReadConfYaml get_conf(const std::string& conf_name) {
     const fs::path path = package_dir() / conf_name;
     std::error_code ec;
     if (!fs::exists(path, ec))
-        throw BaseCustomException("read config failed, config file " + path.string() + " not exists");
+        throw BaseCustomException("read config failed, config file " + path.string() + " not exists",
+                                  FailureKind::configuration);
     return ReadConfYaml(path);
 }
 

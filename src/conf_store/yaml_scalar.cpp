@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "text/hex.h"
 #include "text/utf8.h"
 
 bool yaml_printable(char32_t cp) {
@@ -27,7 +28,7 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 bool digit_(char c) { return digit(c) || c == '_'; }
 bool binary_(char c) { return c == '0' || c == '1' || c == '_'; }
 bool octal_(char c) { return (c >= '0' && c <= '7') || c == '_'; }
-bool hex_(char c) { return digit_(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool hex_(char c) { return hex_value(c) >= 0 || c == '_'; }
 
 // The position after the run of characters that `accepted` takes, from `at` on.
 template <typename Accepted>

@@ -1,4 +1,6 @@
 #include "json/json_grammar.h"
+#include "json/json_tokens.h"
+#include "text/hex.h"
 
 #include <array>
 #include <string>
@@ -103,30 +105,11 @@ private:
         return true;
     }
 
-    bool digits() {
-        const char* start = at_;
-        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
-        return at_ != start;
-    }
-
     bool number() {
-        if (*at_ == '-') ++at_;
-        if (at_ == end_) return false;
-        if (*at_ == '0') {
-            ++at_;
-        } else if (!digits()) {
-            return false;
-        }
-        if (at_ != end_ && *at_ == '.') {
-            ++at_;
-            if (!digits()) return false;
-        }
-        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
-            ++at_;
-            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
-            if (!digits()) return false;
-        }
-        return true;
+        bool integer = false;
+        const size_t length = json_tokens::number_length(std::string_view(at_, end_ - at_), integer);
+        at_ += length;
+        return length > 0;
     }
 
     // At the opening quote.
@@ -153,11 +136,9 @@ private:
     }
 
     bool hex4() {
-        if (end_ - at_ < 4) return false;
-        for (int i = 0; i < 4; ++i) {
-            const char c = *at_++;
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-        }
+        unsigned value = 0;
+        if (!read_hex4(std::string_view(at_, end_ - at_), 0, value)) return false;
+        at_ += 4;
         return true;
     }
 

@@ -1,6 +1,8 @@
 #include "json/json_text.h"
 
 #include "json/json_tokens.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
 #include <unordered_map>
 
@@ -75,12 +77,6 @@ namespace {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void append_escape(std::string& out, unsigned code) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
 // A code point as JSON text requires it here: short escapes, \u for controls and non-ASCII.
 void append_code_point(std::string& out, char32_t cp) {
     switch (cp) {
@@ -96,21 +92,12 @@ void append_code_point(std::string& out, char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) {
         out += static_cast<char>(cp);
     } else if (cp < 0x10000) {
-        append_escape(out, cp);
+        append_u_escape(out, cp);
     } else {
         cp -= 0x10000;
-        append_escape(out, 0xD800 + (cp >> 10));
-        append_escape(out, 0xDC00 + (cp & 0x3FF));
+        append_u_escape(out, 0xD800 + (cp >> 10));
+        append_u_escape(out, 0xDC00 + (cp & 0x3FF));
     }
-}
-
-unsigned hex4(std::string_view text, size_t pos) {
-    unsigned value = 0;
-    for (size_t k = 0; k < 4; ++k) {
-        const char c = text[pos + k];
-        value = (value << 4) | static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    }
-    return value;
 }
 
 struct RepeatedKey {};
@@ -313,39 +300,14 @@ private:
         out_ += '"';
     }
 
+    // The text was checked: every escape is one that JSON allows, every character well formed.
     char32_t escaped() {
-        const char kind = text_[pos_ + 1];
-        pos_ += 2;
-        switch (kind) {
-            case 'b': return '\b';
-            case 'f': return '\f';
-            case 'n': return '\n';
-            case 'r': return '\r';
-            case 't': return '\t';
-            case 'u': break;
-            default: return static_cast<unsigned char>(kind);
-        }
-        char32_t cp = hex4(text_, pos_);
-        pos_ += 4;
-        // Half a surrogate pair without its other half is written as received (as a \u escape).
-        if (cp >= 0xD800 && cp <= 0xDBFF && text_.compare(pos_, 2, "\\u") == 0) {
-            const unsigned low = hex4(text_, pos_ + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                pos_ += 6;
-            }
-        }
+        char32_t cp = 0;
+        json_tokens::read_escape(text_, pos_, cp);
         return cp;
     }
 
-    char32_t utf8() {
-        const auto c = static_cast<unsigned char>(text_[pos_]);
-        const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text_[pos_ + k]) & 0x3F);
-        pos_ += len;
-        return cp;
-    }
+    char32_t utf8() { return next_code_point(text_, pos_); }
 
     std::string_view text_;
     bool indented_;

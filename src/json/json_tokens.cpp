@@ -5,112 +5,80 @@
 #include <cstdlib>
 
 #include "json/json_text.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
-namespace {
+namespace json_tokens {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool read_hex4(std::string_view raw, size_t pos, unsigned& value) {
-    if (pos + 4 > raw.size()) return false;
-    value = 0;
-    for (size_t k = 0; k < 4; ++k) {
-        const int digit = hex_value(raw[pos + k]);
-        if (digit < 0) return false;
-        value = (value << 4) | static_cast<unsigned>(digit);
+bool read_escape(std::string_view raw, size_t& pos, char32_t& cp) {
+    if (pos + 1 >= raw.size()) return false;
+    const char kind = raw[pos + 1];
+    pos += 2;
+    switch (kind) {
+        case '"': case '\\': case '/': cp = static_cast<unsigned char>(kind); return true;
+        case 'b': cp = '\b'; return true;
+        case 'f': cp = '\f'; return true;
+        case 'n': cp = '\n'; return true;
+        case 'r': cp = '\r'; return true;
+        case 't': cp = '\t'; return true;
+        case 'u': break;
+        default: return false;
+    }
+    unsigned high = 0;
+    if (!read_hex4(raw, pos, high)) return false;
+    pos += 4;
+    cp = high;
+    unsigned low = 0;
+    if (high >= 0xD800 && high <= 0xDBFF && raw.substr(pos, 2) == "\\u" && read_hex4(raw, pos + 2, low) &&
+        low >= 0xDC00 && low <= 0xDFFF) {
+        pos += 6;
+        cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
     }
     return true;
 }
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
-
-namespace json_tokens {
 
 bool unescape(std::string_view raw, std::string* out, bool keep_halves) {
     for (size_t pos = 0; pos < raw.size();) {
         const size_t slash = raw.find('\\', pos);
         if (out) out->append(raw.substr(pos, slash == std::string_view::npos ? raw.npos : slash - pos));
         if (slash == std::string_view::npos) return true;
-        if (slash + 1 >= raw.size()) return false;
-        const char kind = raw[slash + 1];
-        pos = slash + 2;
-        char plain = 0;
-        switch (kind) {
-            case '"': case '\\': case '/': plain = kind; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            case 'u': break;
-            default: return false;
-        }
-        if (plain) {
-            if (out) *out += plain;
-            continue;
-        }
-        unsigned high = 0;
-        if (!read_hex4(raw, pos, high)) return false;
-        pos += 4;
-        char32_t cp = high;
-        unsigned low = 0;
-        if (high >= 0xD800 && high <= 0xDBFF && pos + 2 <= raw.size() && raw[pos] == '\\' && raw[pos + 1] == 'u' &&
-            read_hex4(raw, pos + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
-            pos += 6;
-            cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-        } else if (high >= 0xD800 && high <= 0xDFFF && !keep_halves) {
-            cp = 0xFFFD;
-        }
+        pos = slash;
+        char32_t cp = 0;
+        if (!read_escape(raw, pos, cp)) return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF && !keep_halves) cp = 0xFFFD;
         if (out) append_utf8(*out, cp);
     }
     return true;
 }
 
-bool is_number(std::string_view token, bool& integer) {
+size_t number_length(std::string_view text, bool& integer) {
     size_t pos = 0;
     const auto digits = [&] {
         const size_t start = pos;
-        while (pos < token.size() && token[pos] >= '0' && token[pos] <= '9') ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
         return pos > start;
     };
-    if (pos < token.size() && token[pos] == '-') ++pos;
-    if (pos < token.size() && token[pos] == '0') ++pos;
-    else if (!digits()) return false;
+    if (pos < text.size() && text[pos] == '-') ++pos;
+    if (pos < text.size() && text[pos] == '0') ++pos;
+    else if (!digits()) return 0;
     integer = true;
-    if (pos < token.size() && token[pos] == '.') {
+    if (pos < text.size() && text[pos] == '.') {
         ++pos;
         integer = false;
-        if (!digits()) return false;
+        if (!digits()) return 0;
     }
-    if (pos < token.size() && (token[pos] == 'e' || token[pos] == 'E')) {
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
         ++pos;
         integer = false;
-        if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) ++pos;
-        if (!digits()) return false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+        if (!digits()) return 0;
     }
-    return pos == token.size();
+    return pos;
+}
+
+bool is_number(std::string_view token, bool& integer) {
+    const size_t length = number_length(token, integer);
+    return length > 0 && length == token.size();
 }
 
 Number number_of(std::string_view token, bool integer) {

@@ -7,13 +7,21 @@
 // defines them.
 namespace json_tokens {
 
+// Reads the escape at `raw[pos]` (its backslash) into `cp` and moves `pos` past it: a \u escape of
+// a surrogate pair's first half followed by one of its second is one code point; half a pair alone
+// is given as it is. False when it is not an escape that JSON allows.
+bool read_escape(std::string_view raw, size_t& pos, char32_t& cp);
+
 // Resolves the escapes of a string's raw characters (without its quotes) into `out`; false when an
 // escape is not one that JSON allows. Half a surrogate pair without its other half reads as U+FFFD,
 // or with `keep_halves` as the three bytes UTF-8 would give the code point, so that texts that
 // differ only there stay apart.
 bool unescape(std::string_view raw, std::string* out, bool keep_halves = false);
 
-// JSON's number grammar; `integer` tells whether it has neither fraction nor exponent.
+// JSON's number grammar: the length of the number that starts `text`, 0 when none does; `integer`
+// tells whether it has neither fraction nor exponent.
+size_t number_length(std::string_view text, bool& integer);
+// Whether the whole token is one number.
 bool is_number(std::string_view token, bool& integer);
 
 // The number as an integer of 64 bits, signed or not, when it is one; else as a double.

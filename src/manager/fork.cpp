@@ -1,4 +1,5 @@
 #include "manager/fork.h"
+#include "api/token.h"
 
 Fork::Fork(const ForkOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
@@ -8,7 +9,7 @@ std::string Fork::_fork() {
     Json body = Json::object();
     std::string query;
     if (_is_gitee())
-        body["access_token"] = _token();
+        place_token(body, _token());
     else
         query = _token_query();
     if (_given(options_.name)) body["name"] = _option(options_.name);

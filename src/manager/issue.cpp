@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "constants/config.h"
+#include "api/address.h"
+#include "api/token.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ std::string Issue::_patch_issue(const std::string& state) {
 // Issue writes carry the token in the body for every API type.
 Json Issue::_issue_body(const std::string& state) const {
     Json body = Json::object();
-    body["access_token"] = _token();
+    place_token(body, _token());
     body["repo"] = _option(options_.repo);
     body["title"] = _option(options_.title);
     if (!state.empty()) body["state"] = state;

@@ -26,8 +26,8 @@ std::string ManagerBase::_address(const std::string& key, const std::vector<Opti
     return build_address(ctx_.conf, api_url, key, texts, query);
 }
 
-std::string ManagerBase::_token() const { return RequestsApi::decode_auth(auth); }
+std::string ManagerBase::_token() const { return ctx_.requests_api.decode_auth(auth); }
 
-std::string ManagerBase::_token_query() const { return "?access_token=" + _token(); }
+std::string ManagerBase::_token_query() const { return token_query(_token()); }
 
 bool ManagerBase::_is_gitee() const { return api_type == GITEE; }

@@ -6,6 +6,7 @@
 
 #include "constants/config.h"
 #include "exception.h"
+#include "api/token.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
 // user/repo/number address.
@@ -91,7 +92,7 @@ std::string Pull::_get_pull_request() {
 
 std::string Pull::_place_token(Json& body) const {
     if (!_is_gitee()) return _token_query();
-    body["access_token"] = _token();
+    place_token(body, _token());
     return "";
 }
 

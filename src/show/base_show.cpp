@@ -9,6 +9,7 @@
 #include "api/address.h"
 #include "api/token.h"
 #include "text/visible_text.h"
+#include "exception.h"
 #include "terminal/progress.h"
 #include "api/requests_api.h"
 
@@ -44,35 +45,35 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     return names;
 }
 
-std::string BaseShow::_decode_auth() const { return decode_auth(auth); }
+std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
 
 Json BaseShow::_requests_data(const std::string& address) const { return ctx_.requests_api.requests_get(address); }
 
 Page BaseShow::_get_user_info() const {
     static const FieldPlan kUserPlan({"login"});
-    const std::string address = build_address(ctx_.conf, api_url, "user", {}, "?access_token=" + _decode_auth());
+    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
     RequestsApi& api = ctx_.requests_api;
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
     if (got.failure) std::rethrow_exception(got.failure);
     // Read as the one item of a list, whose fields the reader reads like those of a page's items:
     // what the listing does not read is only checked, never turned into values.
-    Page user = read_page("[" + got.body + "]", address, kUserPlan);
-    if (user.size() != 1) throw std::runtime_error("the answer of " + mask_address(address) + " is not JSON");
+    Page user = read_page("[" + got.body + "]", address, kUserPlan, api.token());
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.hide(address) + " is not JSON");
     return user;
 }
 
 std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                                     const std::string& tail) const {
-    const std::string query = "?access_token=" + _decode_auth() + "&page=" + std::to_string(page) +
+    const std::string query = token_query(_decode_auth()) + "&page=" + std::to_string(page) +
                               "&per_page=" + std::to_string(per_page) + tail;
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
 PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& address, const FieldPlan& plan) const {
-    Page page = read_page(std::move(body), address, plan);
+    Page page = read_page(std::move(body), address, plan, ctx_.requests_api.token());
     if (page.root.kind != Field::Kind::list)
-        throw std::runtime_error("the answer of " + mask_address(address) + " is not a list");
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
     return {std::move(page), last};
 }

@@ -6,6 +6,7 @@
 
 #include "api/requests_api.h"
 #include "exception.h"
+#include "failure.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ struct LoopState {
 
 // One page's answer: guarded against a service that ignores the page number (an answer equal to
 // the previous page's), read and appended; false when it was the last.
-bool read_page(const PageLoops::Loop& loop, Items& items, std::string body, const LoopState& state) {
+bool read_page(const RequestsApi& api, const PageLoops::Loop& loop, Items& items, std::string body,
+               const LoopState& state) {
     if (state.page > 1 && body == items.last_body())
-        throw std::runtime_error("the answer of " + mask_address(state.address) +
-                                 " repeats the previous page: the service ignores the page number");
+        throw UnreadableAnswer("the answer of " + api.hide(state.address) +
+                               " repeats the previous page: the service ignores the page number");
     PageLoops::PageItems read = loop.read(std::move(body), state.address);
     items.append(std::move(read.page));
     return !read.last;
@@ -52,7 +54,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             ++state.page;
             state.address = loops[i].address(state.page);
             if (state.page > max_pages_)
-                throw std::runtime_error("stopped before " + mask_address(state.address) +
+                throw std::runtime_error("stopped before " + api_.hide(state.address) +
                                          ": a listing reads at most " + std::to_string(max_pages_) + " pages");
             loop_of_ticket[api_.start_get(state.address)] = i;
         } catch (...) {
@@ -66,9 +68,9 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
         bool more = false;
         try {
             if (got.failure) std::rethrow_exception(got.failure);
-            more = read_page(loops[i], results[i].items, std::move(got.body), states[i]);
+            more = read_page(api_, loops[i], results[i].items, std::move(got.body), states[i]);
         } catch (const BaseCustomException& e) {
-            if (catch_refusals) results[i].refusal = e.message;
+            if (catch_refusals && failure_row(e.kind).pull_request_listing_goes_on) results[i].refusal = e.message;
             else results[i].failure = std::current_exception();
         } catch (...) {
             results[i].failure = std::current_exception();

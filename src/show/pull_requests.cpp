@@ -8,7 +8,6 @@
 #include "constants/config.h"
 #include "terminal/streams.h"
 #include "text/described.h"
-#include "api/token.h"
 #include "text/visible_text.h"
 #include "exception.h"
 
@@ -201,7 +200,8 @@ Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     Items pulls;
     _run_page_loops(loops, true, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
-        if (!result.refusal.empty()) write_to_stream(visible_text(hide_secrets(result.refusal)) + "\n", Stream::err);
+        if (!result.refusal.empty())
+            write_to_stream(visible_text(ctx_.requests_api.hide(result.refusal)) + "\n", Stream::err);
         pulls.append(_filter_kestrune_enterprise_pr(std::move(result.items)));
     }, "repositories");
     return pulls;

@@ -1,8 +1,9 @@
 #include "text/visible_text.h"
 
-namespace {
+#include "text/hex.h"
+#include "text/utf8.h"
 
-constexpr char kLowerHex[] = "0123456789abcdef";
+namespace {
 
 // What starts at a position of the text, and how it is shown.
 struct Piece {
@@ -36,27 +37,16 @@ size_t utf8_length(std::string_view text, size_t pos) {
     return length;
 }
 
-char32_t code_point(std::string_view text, size_t pos, size_t length) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    char32_t cp = length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
-    return cp;
-}
-
 Piece piece_at(std::string_view text, size_t pos) {
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x20 || c == 0x7F) return {Piece::caret, 1, c};
     if (c < 0x80) return {Piece::plain, 1, c};
     const size_t length = utf8_length(text, pos);
     if (length == 0) return {Piece::x_escape, 1, c};
-    const char32_t cp = code_point(text, pos, length);
+    size_t next = pos;
+    const char32_t cp = next_code_point(text, next);
     if (cp <= 0x9F || is_disguising(cp)) return {Piece::u_escape, length, static_cast<unsigned>(cp)};
     return {Piece::plain, length, static_cast<unsigned>(cp)};
-}
-
-void append_u_escape(std::string& out, unsigned code) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kLowerHex[(code >> shift) & 0xF];
 }
 
 // The visible form of a piece that is not plain.
@@ -69,8 +59,7 @@ void append_shown(std::string& out, const Piece& piece) {
         case Piece::u_escape: return append_u_escape(out, piece.code);
         case Piece::x_escape:
             out += "\\x";
-            out += kLowerHex[piece.code >> 4];
-            out += kLowerHex[piece.code & 0xF];
+            append_hex(out, piece.code, 2);
             return;
         case Piece::plain: return;
     }

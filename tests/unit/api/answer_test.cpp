@@ -11,13 +11,14 @@
 
 namespace {
 
-const std::string kAddress = "http://h/api?access_token=s3cr3t&page=1";
+const std::string kToken = "s3cr3t";
+const std::string kAddress = "http://h/api?access_token=" + kToken + "&page=1";
 const FieldPlan kNoFields({});
 
 // Each item as JSON mode writes it, in both forms, beside what the Json value would give.
 void expect_written_as_json_value(const std::string& body) {
     SCOPED_TRACE(body);
-    const Page page = read_page(body, kAddress, kNoFields);
+    const Page page = read_page(body, kAddress, kNoFields, kToken);
     const Json parsed = Json::parse(body);
     ASSERT_EQ(page.size(), parsed.size());
     for (size_t i = 0; i < page.size(); ++i)
@@ -83,7 +84,7 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
     };
     for (const auto& c : cases) {
         try {
-            read_page(c.body, kAddress, kNoFields);
+            read_page(c.body, kAddress, kNoFields, kToken);
             ADD_FAILURE() << "accepted: " << c.body;
         } catch (const std::exception& e) {
             EXPECT_EQ(e.what(), c.message) << c.body;
@@ -93,7 +94,7 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
     // The JSON library skips a byte order mark; it is no part of an answer.
     for (const std::string body : {"\xEF\xBB\xBF[1]", "\xEF\xBB\xBF{}"}) {
         try {
-            read_page(body, kAddress, kNoFields);
+            read_page(body, kAddress, kNoFields, kToken);
             ADD_FAILURE() << "accepted: " << body;
         } catch (const std::exception& e) {
             EXPECT_EQ(e.what(), not_json);
@@ -149,7 +150,7 @@ TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
     for (const auto& c : texts) {
         SCOPED_TRACE(c.raw);
         const std::string item = R"({"name": ")" + c.raw + R"("})";
-        const Page page = read_page("[" + item + "]", kAddress, plan);
+        const Page page = read_page("[" + item + "]", kAddress, plan, kToken);
         EXPECT_EQ(field_text(page.field(0, kName)), c.text);
         std::string out;
         append_json_text(out, page.item(0).raw(), false, 1);
@@ -172,12 +173,12 @@ TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
     };
     for (const auto& c : written) {
         SCOPED_TRACE(c.item);
-        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields);
+        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields, kToken);
         std::string out;
         append_json_text(out, page.item(0).raw(), false, 1);
         EXPECT_EQ(out, c.compact);
     }
-    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}));
+    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}), kToken);
     EXPECT_TRUE(is_beyond_double(page.field(0, 0)));
     EXPECT_FALSE(is_integer(page.field(0, 0)));
     EXPECT_FALSE(is_beyond_double(page.field(0, 1)));
@@ -198,7 +199,7 @@ TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {
         {"[]", Field::Kind::list},
     };
     for (const auto& c : cases) {
-        const Page page = read_page(c.body, kAddress, kNoFields);
+        const Page page = read_page(c.body, kAddress, kNoFields, kToken);
         EXPECT_EQ(page.root.kind, c.kind) << c.body;
         EXPECT_EQ(page.size(), 0u) << c.body;
     }
@@ -211,7 +212,7 @@ TEST(AnswerReader, FieldsReadAsTheJsonValueHoldsThem) {
         R"([{"name": "first", "user": {"login": "ann"}, "name": "second\n", "user": "gone"},)"
         R"( {"n\u0061me": "escaped key", "flag": 1, "user": {"id": 1}},)"
         R"( 7, {"flag": false, "user": {"login": "x", "login": "y"}, "name": null}])",
-        kAddress, plan);
+        kAddress, plan, kToken);
     ASSERT_EQ(page.size(), 4u);
     // The last value of a repeated key counts; what the first left inside it is gone.
     EXPECT_EQ(field_text(page.field(0, kName)), "second\n");

@@ -28,20 +28,25 @@ TEST(HardeningSecrets, TheWholeTokenIsMaskedWhateverItHolds) {
     for (const auto& token : tokens) {
         SCOPED_TRACE(token);
         ASSERT_EQ(decode_auth(base64_encode(token)), token);
-        EXPECT_EQ(mask_address(base + "?access_token=" + token + "&page=1&per_page=3"),
+        EXPECT_EQ(hide_token(base + "?access_token=" + token + "&page=1&per_page=3", token),
                   base + "?access_token=***&page=1&per_page=3");
-        EXPECT_EQ(mask_address(base + "?access_token=" + token), base + "?access_token=***");
+        EXPECT_EQ(hide_token(base + "?access_token=" + token, token), base + "?access_token=***");
     }
 }
 
 TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
     const std::string token = "Zq7-distinctive-secret";
-    decode_auth(base64_encode(token));
-    EXPECT_EQ(hide_secrets("text: {\"echo\": \"" + token + "\", \"b64\": \"" + base64_encode(token) + "\"}"),
+    EXPECT_EQ(hide_token("text: {\"echo\": \"" + token + "\", \"b64\": \"" + base64_encode(token) + "\"}", token),
               "text: {\"echo\": \"***\", \"b64\": \"***\"}");
-    EXPECT_EQ(hide_secrets("nothing secret"), "nothing secret");
-    decode_auth(base64_encode("a"));
-    EXPECT_EQ(hide_secrets("Abnormal exit, error: a"), "Abnormal exit, error: a") << "a short token spares words";
+    EXPECT_EQ(hide_token("nothing secret", token), "nothing secret");
+    EXPECT_EQ(hide_token("Abnormal exit, error: a", "a"), "Abnormal exit, error: a") << "a short token spares words";
+}
+
+TEST(HardeningSecrets, DecodingLeavesNothingBehind) {
+    // Hiding goes by the token handed over, never by one decoded earlier.
+    const std::string token = "Zq7-distinctive-secret";
+    decode_auth(base64_encode(token));
+    EXPECT_EQ(hide_token("echo " + token, ""), "echo " + token);
 }
 
 // ---------------------------------------------------------------- service answers

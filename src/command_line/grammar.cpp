@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "constants/config.h"
+
 namespace {
 
 OptionSpec flag(std::vector<std::string> names, std::string help) {
@@ -29,6 +31,20 @@ OptionSpec required(OptionSpec option_spec) {
     return option_spec;
 }
 
+OptionSpec suggesting(OptionSpec option_spec, std::vector<std::string> suggestions) {
+    option_spec.suggestions = std::move(suggestions);
+    return option_spec;
+}
+
+// -c of a listing: a comma-separated choice among the listing's column titles.
+template <size_t N>
+OptionSpec columns_of(const std::array<const char*, N>& titles) {
+    OptionSpec option_spec = value({"-c", "--columns"}, "only show specific columns", "");
+    option_spec.suggestions.assign(titles.begin(), titles.end());
+    option_spec.comma_list = true;
+    return option_spec;
+}
+
 CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> options) {
     return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}};
 }
@@ -36,7 +52,6 @@ CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> op
 CommandTable build_grammar() {
     const OptionSpec pretty = flag({"-p", "--pretty"}, "show in pretty format");
     const OptionSpec json = flag({"-j", "--json"}, "show in json format");
-    const OptionSpec columns = value({"-c", "--columns"}, "only show specific columns", "");
 
     CommandTable config = leaf("config", "config gitee access token",
                                {required(value({"-token"}, "access token")),
@@ -47,20 +62,22 @@ CommandTable build_grammar() {
         leaf("proj", "show project",
              {flag({"-create"}, "only show my create project"), pretty, json,
               value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"}),
-              value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}), columns}),
+              value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}), columns_of(PROJECT_TITLES)}),
         leaf("issue", "show issues",
              {flag({"-kestrune"}, "only show issues in Kestrune enterprise"),
               value({"-filter"}, "filte issue, all assigned or created", "all", {"all", "assigned", "created"}),
               pretty, json, value({"-s", "--sort"}, "sort rules", "created", {"created", "updated"}),
-              value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}), columns,
+              value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}), columns_of(ISSUE_TITLES),
               value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"})}),
         leaf("pr", "show pull request",
              {flag({"-kestrune"}, "only show pr in Kestrune enterprise"),
               value({"-name"}, "repo name", std::nullopt, {}, "repo_name"),
               value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"}),
-              value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}), pretty, json, columns}),
+              value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}), pretty, json,
+              columns_of(PULL_REQUEST_TITLES)}),
         leaf("repo", "show repos",
-             {value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}), pretty, json, columns}),
+             {value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}), pretty, json,
+              columns_of(REPO_TITLES)}),
     };
 
     CommandTable fork = leaf("fork", "fork repos",
@@ -84,7 +101,8 @@ CommandTable build_grammar() {
          value({"-title"}, "issue title"),
          value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)"),
          value({"-base"}, "PR target branch name"), value({"-number"}, "PR number"), value({"-body"}, "PR body"),
-         value({"-state"}, "state, reset or pass"), flag({"-show"}, "show request results")});
+         suggesting(value({"-state"}, "state, reset or pass"), {PullsCommand::PASS, PullsCommand::RESET}),
+         flag({"-show"}, "show request results")});
 
     CommandTable main{"vantle",
                       "vantle is used to help developers seamlessly leverage the Kestrune community infrastructure",

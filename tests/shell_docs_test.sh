@@ -23,25 +23,29 @@ check() {  # name expected actual
   fi
 }
 
-# What each shell offers for a command line; the word under the cursor is the last one.
+# What each shell offers for a command line, one offer a line: the word, then a tab and its
+# description where the shell shows one; the word under the cursor is the last one.
 bash_offers() {
   bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vantle
-                              echo "${COMPREPLY[*]}"' _ "$bash_file" "$@"
+                              printf "%s\n" "${COMPREPLY[@]}"' _ "$bash_file" "$@"
 }
 zsh_offers() {
-  # compadd filters by the typed prefix in a real shell; the stand-in does the same.
-  zsh -f -c 'compadd() { local -a offered; local w; for w in "${(@P)2}"; do
-                [[ $w == ${words[CURRENT]}* ]] && offered+=("$w"); done; print -r -- "${offered[*]}"; }
+  # Stand-ins for zsh's completion system, which filters by the typed prefix in a real shell.
+  zsh -f -c 'compadd() { local w; for w in "${(@P)2}"; do
+                [[ $w == ${words[CURRENT]}* ]] && print -r -- "$w"; done; }
+             _describe() { local e; for e in "${(@P)${@[-1]}}"; do
+                [[ ${e%%:*} == ${words[CURRENT]}* ]] && print -r -- "${e%%:*}"$'"'"'\t'"'"'"${e#*:}"; done; }
              file=$1; shift; words=("$@"); CURRENT=$#; source "$file"' _ "$zsh_file" "$@"
 }
 fish_offers() {  # the command line as one string
-  HOME=$work/home fish --no-config -c 'source $argv[1]; string join " " -- (complete -C $argv[2])' "$fish_file" "$1"
+  HOME=$work/home fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$fish_file" "$1"
 }
+words_only() { cut -f1 | paste -sd' ' -; }
 
 main_options="-h --help -v --version"
 show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state"
 issue_options="-h --help -cmd -user -repo -title -number -body -show"
-# A command line (a trailing blank means an empty word under the cursor) and what is offered.
+# A command line (a trailing blank means an empty word under the cursor) and the words offered.
 cases=(
   "vantle sh|show"
   "vantle |config show fork issue pull"
@@ -62,15 +66,48 @@ cases=(
   "vantle issue -title show |$issue_options"
   "vantle issue -user |"
   "vantle fork -user a -repo b -s|-show"
+  "vantle pull -state |pass reset"
+  "vantle pull -cmd test -state r|reset"
+  "vantle show repo -c |state full_name url"
+  "vantle show proj -c |state human_name full_name url"
+  "vantle show issue --columns |state number title login url"
+  "vantle show pr -p -c |state mergeable title url head base"
+  "vantle show pr -c t|title"
+  "vantle show proj -c full_name,|full_name,state full_name,human_name full_name,url"
+  "vantle show proj -c full_name,st|full_name,state"
+  "vantle show issue -c state,url,|state,url,number state,url,title state,url,login"
+  "vantle show repo -c state,full_name,url,|"
+  "vantle show repo -c bogus,u|bogus,url"
+  "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*}
   expected=${case#*|}
   read -ra words <<<"$line"
   if [[ $line == *" " ]]; then words+=(""); fi
-  check "bash: '$line'" "$expected" "$(bash_offers "${words[@]}")"
-  check "zsh: '$line'" "$expected" "$(zsh_offers "${words[@]}")"
-  check "fish: '$line'" "$expected" "$(fish_offers "$line")"
+  check "bash: '$line'" "$expected" "$(bash_offers "${words[@]}" | words_only)"
+  check "zsh: '$line'" "$expected" "$(zsh_offers "${words[@]}" | words_only)"
+  check "fish: '$line'" "$expected" "$(fish_offers "$line" | words_only)"
+done
+
+# zsh and fish show the help text of each subcommand word and option beside it; values have none.
+tab=$'\t'
+described=(
+  "vantle |config${tab}config gitee access token"
+  "vantle show p|pr${tab}show pull request"
+  "vantle show issue -|--columns${tab}only show specific columns"
+  "vantle pull -h|-head${tab}PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)"
+  "vantle fork -|-show${tab}show request results"
+  "vantle show repo -owner |src-kestrune"
+  "vantle show repo -c s|state"
+)
+for case in "${described[@]}"; do
+  line=${case%%|*}
+  expected=${case#*|}
+  read -ra words <<<"$line"
+  if [[ $line == *" " ]]; then words+=(""); fi
+  check "zsh describes: '$line'" "$expected" "$(zsh_offers "${words[@]}" | grep -xF -- "$expected")"
+  check "fish describes: '$line'" "$expected" "$(fish_offers "$line" | grep -xF -- "$expected")"
 done
 
 # The shells find the files where they were installed.
@@ -81,7 +118,7 @@ check "zsh's compinit binds the installed file" "_vantle" \
   "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -D -u; print -r -- ${_comps[vantle]}' _ \
       "$share/zsh/vendor-completions" 2>&1)"
 # fish loads a command's completion once it finds the command.
-check "fish loads the installed file" "show" \
+check "fish loads the installed file" "show${tab}show repos info" \
   "$(HOME=$work/home XDG_DATA_DIRS=$share PATH=$work/prefix/bin:$PATH fish -c 'complete -C "vantle sh"' 2>&1)"
 
 # Every option offered is one that the program's own help lists at that level.

@@ -4,7 +4,10 @@ string(REGEX REPLACE "^version: *\"?([^\"]*)\"? *$" "\\1" VANTLE_VERSION "${VANT
 
 # Shell completions and the man page, generated from the grammar tables at build time into the
 # build tree's share folder (the same layout as an installation).
-add_executable(vantle_docs ${CMAKE_SOURCE_DIR}/tools/vantle_docs.cpp
+set(VANTLE_DOCS_DIR ${CMAKE_SOURCE_DIR}/tools/vantle_docs)
+add_executable(vantle_docs ${VANTLE_DOCS_DIR}/main.cpp ${VANTLE_DOCS_DIR}/levels.cpp
+  ${VANTLE_DOCS_DIR}/completion.cpp ${VANTLE_DOCS_DIR}/bash_completion.cpp ${VANTLE_DOCS_DIR}/zsh_completion.cpp
+  ${VANTLE_DOCS_DIR}/fish_completion.cpp ${VANTLE_DOCS_DIR}/man_page.cpp
   ${CMAKE_SOURCE_DIR}/src/command_line/grammar.cpp
   ${CMAKE_SOURCE_DIR}/src/command_line/parser_option.cpp)
 target_include_directories(vantle_docs PRIVATE ${CMAKE_SOURCE_DIR}/src)

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "command_options.h"
+#include "constants/config.h"
 
 namespace {
 
@@ -59,14 +60,24 @@ struct Fields {
     // Output mode and column list of the listings.
     static OptionSpec pretty() { return flag({"-p", "--pretty"}, "show in pretty format", &Options::pretty); }
     static OptionSpec json() { return flag({"-j", "--json"}, "show in json format", &Options::json); }
-    static OptionSpec columns() {
-        return value({"-c", "--columns"}, "only show specific columns", "", {}, &Options::columns);
+    // -c of a listing: a comma-separated choice among the listing's column titles.
+    template <size_t N>
+    static OptionSpec columns(const std::array<const char*, N>& titles) {
+        OptionSpec option_spec = value_spec({"-c", "--columns"}, "only show specific columns", "");
+        option_spec.suggestions.assign(titles.begin(), titles.end());
+        option_spec.comma_list = true;
+        return bound(std::move(option_spec), static_cast<std::string Options::*>(&Options::columns));
     }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
 };
 
 OptionSpec required(OptionSpec option_spec) {
     option_spec.required = true;
+    return option_spec;
+}
+
+OptionSpec suggesting(OptionSpec option_spec, std::vector<std::string> suggestions) {
+    option_spec.suggestions = std::move(suggestions);
     return option_spec;
 }
 
@@ -88,7 +99,8 @@ CommandTable show_project_table() {
                 {F::flag({"-create"}, "only show my create project", &O::create), F::pretty(), F::json(),
                  F::value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"},
                           &O::sort),
-                 F::value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}, &O::direction), F::columns()});
+                 F::value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}, &O::direction),
+                 F::columns(PROJECT_TITLES)});
 }
 
 CommandTable show_issues_table() {
@@ -100,7 +112,8 @@ CommandTable show_issues_table() {
                           &O::filter),
                  F::pretty(), F::json(),
                  F::value({"-s", "--sort"}, "sort rules", "created", {"created", "updated"}, &O::sort),
-                 F::value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}, &O::direction), F::columns(),
+                 F::value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}, &O::direction),
+                 F::columns(ISSUE_TITLES),
                  F::value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"},
                           &O::state)});
 }
@@ -114,14 +127,14 @@ CommandTable show_pull_request_table() {
                  F::value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"},
                           &O::category),
                  F::value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}, &O::state), F::pretty(),
-                 F::json(), F::columns()});
+                 F::json(), F::columns(PULL_REQUEST_TITLES)});
 }
 
 CommandTable show_repos_table() {
     using F = Fields<ShowReposOptions>;
     return leaf("repo", "show repos",
                 {F::value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}, &ShowReposOptions::owner),
-                 F::pretty(), F::json(), F::columns()});
+                 F::pretty(), F::json(), F::columns(REPO_TITLES)});
 }
 
 CommandTable fork_table() {
@@ -157,7 +170,8 @@ CommandTable pull_table() {
          F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
          F::value({"-base"}, "PR target branch name", &O::base), F::value({"-number"}, "PR number", &O::number),
-         F::value({"-body"}, "PR body", &O::body), F::value({"-state"}, "state, reset or pass", &O::state), F::show()});
+         F::value({"-body"}, "PR body", &O::body), suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
+         F::show()});
 }
 
 CommandTable build_grammar() {

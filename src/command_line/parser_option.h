@@ -21,6 +21,11 @@ struct OptionSpec {
     std::optional<std::string> default_value;  // value options only; flags default to false
     std::vector<std::string> choices;
     std::string help;
+    // Values that completion and the man page offer but the parser does not enforce (column names,
+    // review states the command checks itself); with `comma_list` the value is a list of them
+    // separated by commas.
+    std::vector<std::string> suggestions;
+    bool comma_list = false;
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
     OptionStore store;         // set by the grammar tables for every option of a command

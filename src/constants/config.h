@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // File names of the configuration.
 inline constexpr const char* DOT_VANTLE = ".vantle";
 inline constexpr const char* CONF_YAML = "conf.yaml";
@@ -13,6 +15,13 @@ inline constexpr const char* GITCODE = "gitcode";
 // Community organisations.
 inline constexpr const char* KESTRUNE = "kestrune";
 inline constexpr const char* SRC_KESTRUNE = "src-kestrune";
+
+// The columns of each listing, in order: its table's titles, the names `-c` picks among, and what
+// completion offers for `-c`.
+inline constexpr std::array REPO_TITLES{"state", "full_name", "url"};
+inline constexpr std::array ISSUE_TITLES{"state", "number", "title", "login", "url"};
+inline constexpr std::array PULL_REQUEST_TITLES{"state", "mergeable", "title", "url", "head", "base"};
+inline constexpr std::array PROJECT_TITLES{"state", "human_name", "full_name", "url"};
 
 // Colours of the listings.
 inline constexpr const char* RESET = "\x1b[0m";

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles = {"state", "number", "title", "login", "url"};
+const std::vector<std::string> kTitles(ISSUE_TITLES.begin(), ISSUE_TITLES.end());
 
 // The fields an issue row and the community filter read.
 enum Slot {

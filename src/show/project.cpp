@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles = {"state", "human_name", "full_name", "url"};
+const std::vector<std::string> kTitles(PROJECT_TITLES.begin(), PROJECT_TITLES.end());
 
 // The fields a project row reads.
 enum Slot { kPublic, kHumanName, kFullName, kHtmlUrl, kHomepage };

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles = {"state", "mergeable", "title", "url", "head", "base"};
+const std::vector<std::string> kTitles(PULL_REQUEST_TITLES.begin(), PULL_REQUEST_TITLES.end());
 
 // The fields read of the user's repositories (and of a fork's parent).
 enum RepoSlot { kRepoFullName, kFork, kParent, kParentFullName, kRepoPath, kParentPath };

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles = {"state", "full_name", "url"};
+const std::vector<std::string> kTitles(REPO_TITLES.begin(), REPO_TITLES.end());
 
 // The fields a repository row reads.
 enum Slot { kPublic, kFullName, kHtmlUrl };

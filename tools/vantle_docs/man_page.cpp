@@ -1,0 +1,193 @@
+// The man page vantle(1): a section per command, its synopsis and options from the grammar tables,
+// then the files, the environment, the exit statuses and examples.
+
+#include "man_page.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "levels.h"
+
+namespace {
+
+// Text for a roff text line: backslashes and dashes escaped, no control character at the start.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+std::string bold(const std::string& text) { return "\\fB" + roff(text) + "\\fR"; }
+std::string italic(const std::string& text) { return "\\fI" + roff(text) + "\\fR"; }
+
+std::string invocation(const OptionSpec& option, const std::string& name) {
+    return takes_value(option) ? bold(name) + " " + italic(metavar(option)) : bold(name);
+}
+
+// Synopsis lines are neither hyphenated nor justified.
+std::string synopsis(const Level& level) {
+    std::string out = bold("vantle" + (level.words.empty() ? "" : " " + level.key()));
+    for (const OptionSpec& option : options_of(level)) {
+        const std::string part = invocation(option, option.names.front());
+        out += " " + (option.required ? part : "[" + part + "]");
+    }
+    if (!level.table.subcommands.empty())
+        out += " " + italic("{" + joined(subcommand_words(level), ",") + "}") + " ...";
+    return out + "\n";
+}
+
+std::string option_entry(const OptionSpec& option) {
+    std::vector<std::string> names;
+    for (const std::string& name : option.names) names.push_back(bold(name));
+    std::string heading = joined(names, ", ");
+    if (takes_value(option)) heading += " " + italic(metavar(option));
+    std::string text = roff(option.help);
+    if (option.required) text += ". Required";
+    if (option.default_value && !option.default_value->empty()) text += ". Default: " + roff(*option.default_value);
+    if (!option.suggestions.empty())
+        text += (option.comma_list ? ". Any of, separated by commas: " : ". One of: ") +
+                roff(joined(option.suggestions, ", "));
+    return ".TP\n" + heading + "\n" + text + ".\n";
+}
+
+// Notes on a command that its option table cannot tell.
+std::string command_notes(const std::string& key) {
+    if (key == "config")
+        return ".PP\nStores the token (base64-encoded) and the API type in \\fI~/.vantle/conf.yaml\\fR. "
+               "A gitee token is 32 characters of 0\\-9 and a\\-f. With \\fB\\-token \\-\\fR the token is read "
+               "from the first line of standard input instead, so that it appears neither in the shell's "
+               "history nor in the process list; empty input is an error.\n";
+    if (key.starts_with("show "))
+        return ".PP\nPrints plain lines, an aligned colour table with \\fB\\-p\\fR, or JSON with \\fB\\-j\\fR "
+               "(indented with \\fB\\-j \\-p\\fR); \\fB\\-c\\fR keeps only the named columns.\n";
+    return ".PP\nPrints the service's answer only with \\fB\\-show\\fR.\n";
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string command_section(const Level& level) {
+    std::string out = ".SH \"" + upper(level.key()) + "\"\n.nh\n.ad l\n" + synopsis(level) + ".ad\n.hy\n.PP\n" + roff(level.table.help) + ".\n" +
+                      command_notes(level.key());
+    for (const OptionSpec& option : level.table.options) out += option_entry(option);
+    return out;
+}
+
+const char* const kManTail = R"(.SH FILES
+.TP
+.I ~/.vantle/conf.yaml
+The user configuration: the stored token and the API type, written by
+.BR "vantle config" .
+The folder has mode 0700 and the file mode 0600.
+.TP
+.I /usr/share/vantle/gitee\-conf.yaml
+.TQ
+.I /usr/share/vantle/gitcode\-conf.yaml
+The service profiles: API address, request header fields, paging, retries, time\-out and the
+version text. The API type
+.B gitee
+selects the first, any other the second. They are looked up in
+.I ../share/vantle
+beside the program's own executable, links resolved, so another installation prefix works alike.
+.SH ENVIRONMENT
+.TP
+.B HOME
+The folder that holds
+.IR .vantle/conf.yaml .
+.TP
+.B NO_COLOR
+When set to a non\-empty value, the tables of
+.B \-p
+carry no colour escape sequences; the layout stays the same.
+.TP
+.B SSL_CERT_FILE
+A file of trusted certificate authorities in PEM form, used instead of the system's CA bundle
+to verify the service's certificate (for example a company's own authority).
+Certificates are always verified.
+.TP
+.B SSL_CERT_DIR
+A folder of trusted certificate authorities, hashed as OpenSSL expects, used instead of the
+system's certificate folder.
+.TP
+.BR https_proxy ", " HTTPS_PROXY ", " http_proxy ", " all_proxy ", " no_proxy
+Proxies, as libcurl reads them: a proxy address for HTTPS requests, for plain HTTP requests, or
+for both, and a comma\-separated list of host names to reach directly.
+.SH "EXIT STATUS"
+.TP
+.B 0
+The command completed, or help or the version was shown.
+.TP
+.B 1
+The command failed; one line on standard error tells why.
+.TP
+.B 2
+The command line was rejected; the usage and the reason are on standard error.
+.SH EXAMPLES
+Store a gitee token kept in a file, without putting it on the command line:
+.PP
+.RS
+.EX
+vantle config \-token \- < ~/gitee\-token
+.EE
+.RE
+.PP
+Your open issues as a table, newest first:
+.PP
+.RS
+.EX
+vantle show issue \-state open \-p
+.EE
+.RE
+.PP
+The repositories of an organisation as a table of two columns:
+.PP
+.RS
+.EX
+vantle show repo \-owner src\-kestrune \-p \-c full_name,state
+.EE
+.RE
+.PP
+Approve the review of a pull request:
+.PP
+.RS
+.EX
+vantle pull \-cmd review \-user kestrune \-repo alpha \-number 7 \-state pass
+.EE
+.RE
+)";
+
+}  // namespace
+
+std::string man_page(const std::string& version) {
+    const std::vector<Level> levels = all_levels();
+    const Level& main = levels.front();
+    std::ostringstream out;
+    out << ".\\\" Man page of vantle. Generated from the program's grammar tables; do not edit.\n"
+        << ".TH VANTLE 1 \"\" \"vantle " << roff(version) << "\" \"User Commands\"\n"
+        << ".SH NAME\nvantle \\- command\\-line client for the gitee and gitcode code\\-hosting services\n"
+        << ".SH SYNOPSIS\n.nh\n.ad l\n";
+    bool first = true;
+    for (const Level& level : levels) {
+        if (!level.table.subcommands.empty() && !level.words.empty()) continue;
+        out << (first ? "" : ".br\n") << synopsis(level);
+        first = false;
+    }
+    out << ".ad\n.hy\n.SH DESCRIPTION\n" << roff(main.table.help) << ".\n.PP\n"
+        << "Store a personal access token once with \\fBvantle config\\fR; then list your projects, issues "
+           "and pull requests and the repositories of the community organisations, fork repositories, and "
+           "manage issues and pull requests. The API type chosen with the token selects the service, gitee or "
+           "gitcode.\n"
+        << ".SH OPTIONS\n";
+    for (const OptionSpec& option : options_of(main)) out << option_entry(option);
+    for (const Level& level : levels)
+        if (level.table.subcommands.empty()) out << command_section(level);
+    out << kManTail;
+    return out.str();
+}

@@ -135,7 +135,7 @@ Page BaseShow::_get_user_info() const {
     // Read as the one item of a list, whose fields the reader reads like those of a page's items:
     // what the listing does not read is only checked, never turned into values.
     Page user = read_page("[" + got.body + "]", address, kUserPlan, api.token());
-    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.hide(address) + " is not JSON");
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
     return user;
 }
 
@@ -148,7 +148,7 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
 
 bool BaseShow::_append_page(Items& items, Page page, const std::string& address) const {
     if (page.root.kind != Field::Kind::list)
-        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) + " is not a list");
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
     const auto count = static_cast<long long>(page.size());
     items.append(std::move(page));
     return count >= per_page;
@@ -157,7 +157,7 @@ bool BaseShow::_append_page(Items& items, Page page, const std::string& address)
 bool BaseShow::_read_page(Items& items, std::string body, const std::string& address, long long page,
                           const FieldPlan& plan) const {
     if (page > 1 && body == items.last_body())
-        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) +
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) +
                                " repeats the previous page: the service ignores the page number");
     return _append_page(items, read_page(std::move(body), address, plan, ctx_.requests_api.token()), address);
 }
@@ -198,7 +198,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             ++state.page;
             state.address = _page_address(loops[i].key, loops[i].values, state.page, loops[i].tail);
             if (state.page > max_pages)
-                throw std::runtime_error("stopped before " + api.hide(state.address) +
+                throw std::runtime_error("stopped before " + api.shown_address(state.address) +
                                          ": a listing reads at most " + std::to_string(max_pages) + " pages");
             loop_of_ticket[api.start_get(state.address)] = i;
         } catch (...) {

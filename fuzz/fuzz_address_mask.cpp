@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& tail : {std::string("&page=1&per_page=3&state=all"), std::string()}) {
         const std::string address = build_address(conf, kApiUrl, "op", values, "?" + kKey + decoded + tail);
         fuzz::check(address == kApiUrl + path + "?" + kKey + token + tail, "the address is not built as templated");
-        const std::string masked = hide_token(address, token);
+        const std::string masked = hide_token(address, token, Holding::address);
         const std::string expected = kApiUrl + path + "?" + kKey + "***" + tail;
         // A path that itself holds the key is masked too, and so is the token (or its stored form)
         // wherever else it stands, when it is long enough; only the query's token is judged here.

@@ -255,10 +255,10 @@ Page read_page(std::string body, const std::string& address, const FieldPlan& pl
         }
         at_end(document);
     } catch (const NotJson&) {
-        throw UnreadableAnswer("the answer of " + hide_token(address, token) + " is not JSON");
+        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
     } catch (const TooDeep&) {
-        throw UnreadableAnswer("the answer of " + hide_token(address, token) + " is nested more than " +
-                                 std::to_string(kMaxDepth) + " levels deep");
+        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
+                               " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
     }
     return page;
 }

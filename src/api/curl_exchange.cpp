@@ -320,7 +320,8 @@ void count_bytes(Exchange& exchange) {
 }
 
 TransportError exchange_failure(const Exchange& exchange, const std::string& text) {
-    return TransportError(exchange.request.method + " " + hide_token(exchange.first_url, exchange.request.token) + ": " + text);
+    const std::string shown = hide_token(exchange.first_url, exchange.request.token, Holding::address);
+    return TransportError(exchange.request.method + " " + shown + ": " + text);
 }
 
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.

@@ -112,7 +112,7 @@ private:
         if (!is_redirect(status)) return false;
         const std::string target = redirect_target(exchange.handle.get());
         if (target.empty()) return false;
-        const std::string shown = hide_token(target, exchange.request.token);
+        const std::string shown = hide_token(target, exchange.request.token, Holding::address);
         Completion refused{exchange.id, {}, nullptr};
         if (!may_follow(exchange.request.url, target)) {
             refused.failure = std::make_exception_ptr(

@@ -50,7 +50,8 @@ std::optional<std::time_t> http_date(const std::string& text) {
 // What a refusal says after its status: where a redirect pointed, and when to try again.
 std::string location_part(const HttpResponse& response, std::string_view token) {
     const bool redirect = response.status >= 300 && response.status < 400;
-    return redirect && !response.location.empty() ? ": location: " + hide_token(response.location, token) : "";
+    if (!redirect || response.location.empty()) return "";
+    return ": location: " + hide_token(response.location, token, Holding::address);
 }
 
 std::string retry_part(std::optional<long long> wait) {
@@ -122,6 +123,10 @@ std::string RequestsApi::decode_auth(const std::string& auth) {
 
 std::string RequestsApi::hide(std::string text) const { return hide_token(std::move(text), token_); }
 
+std::string RequestsApi::shown_address(const std::string& address) const {
+    return hide_token(address, token_, Holding::address);
+}
+
 bool RequestsApi::try_again(const HttpResponse& response, long long attempts, HttpRequest& request) const {
     if (attempts >= times_) return false;
     const std::optional<long long> wait = asked_wait(response);
@@ -143,12 +148,12 @@ Json RequestsApi::requests_get(const std::string& address) {
 
 std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
     if (!is_valid_utf8(response.body))
-        throw UnreadableAnswer("the answer of " + hide(address) + " is not UTF-8 text");
+        throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");
     return std::move(response.body);
 }
 
 std::string RequestsApi::get_failure(const HttpResponse& response, const std::string& address) const {
-    return "request " + hide(address) + " failed: status code: " + std::to_string(response.status) +
+    return "request " + shown_address(address) + " failed: status code: " + std::to_string(response.status) +
            ": reason: " + response.reason + location_part(response, token_) + retry_part(asked_wait(response));
 }
 
@@ -214,7 +219,7 @@ Json RequestsApi::parse_answer(const std::string& body, const std::string& addre
     try {
         return Json::parse(body);
     } catch (const Json::exception&) {  // also a number beyond the range of a double
-        throw UnreadableAnswer("the answer of " + hide(address) + " is not JSON");
+        throw UnreadableAnswer("the answer of " + shown_address(address) + " is not JSON");
     }
 }
 
@@ -227,14 +232,14 @@ std::string RequestsApi::write_request(const std::string& method, const std::str
         response = transport_->send(request);
         if (is_success(response.status)) {
             if (!is_valid_utf8(response.body))
-                throw UnreadableAnswer("the answer of " + hide(address) + " is not UTF-8 text");
+                throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");
             return response.body;
         }
         if (!try_again(response, attempts, request)) break;
     }
     std::string lower = method;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    throw BaseCustomException(lower + " " + hide(address) + " failed: status code: " +
+    throw BaseCustomException(lower + " " + shown_address(address) + " failed: status code: " +
                                   std::to_string(response.status) + ": reason: " + response.reason +
                                   location_part(response, token_) + ": text: " + response.body +
                                   retry_part(asked_wait(response)),

@@ -110,6 +110,9 @@ public:
     const std::string& token() const { return token_; }
     // `text` with the token of this run's requests hidden.
     std::string hide(std::string text) const;
+    // The address as messages show it: the token of this run's requests, and every access_token
+    // value, hidden.
+    std::string shown_address(const std::string& address) const;
 
     // GETs side by side, each with up to retry_times attempts and the body's UTF-8 check. `start_get`
     // returns a ticket; `next_get` waits for the next request to end and gives its body, or in

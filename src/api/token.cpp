@@ -49,8 +49,8 @@ std::string token_query(std::string_view token) { return std::string("?") + std:
 
 void place_token(Json& body, std::string_view token) { body["access_token"] = std::string(token); }
 
-std::string hide_token(std::string text, std::string_view token) {
-    text = hide_values(text, token);
+std::string hide_token(std::string text, std::string_view token, Holding holding) {
+    if (holding == Holding::address) text = hide_values(text, token);
     if (token.size() < kShortestHiddenEverywhere) return text;
     replace_every(text, token);
     replace_every(text, base64_encode(token));

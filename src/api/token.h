@@ -17,8 +17,12 @@ std::string token_query(std::string_view token);
 // The body field that carries the token in a write.
 void place_token(Json& body, std::string_view token);
 
-// The one place that hides the token. In `text`, every "access_token=" value becomes "***" (all
-// of `token` where it stands there, even when it holds "&"; else up to the next "&"), and so does
-// every other occurrence of `token` and of its stored base64 form, unless the token is shorter
-// than 8 characters (it would match ordinary words). An empty `token` hides only the values.
-std::string hide_token(std::string text, std::string_view token);
+// What a text to be cleaned of the token is: a message, or an address (where a query value has
+// clear bounds).
+enum class Holding { message, address };
+
+// The one place that hides the token. In `text`, every occurrence of `token` and of its stored
+// base64 form becomes "***", unless the token is shorter than 8 characters (it would match ordinary
+// words). In an address, every "access_token=" value becomes "***" as well, whatever its length:
+// all of `token` where it stands there, even when it holds "&"; else up to the next "&".
+std::string hide_token(std::string text, std::string_view token, Holding holding = Holding::message);

@@ -59,7 +59,7 @@ Page BaseShow::_get_user_info() const {
     // Read as the one item of a list, whose fields the reader reads like those of a page's items:
     // what the listing does not read is only checked, never turned into values.
     Page user = read_page("[" + got.body + "]", address, kUserPlan, api.token());
-    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.hide(address) + " is not JSON");
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
     return user;
 }
 
@@ -73,7 +73,7 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
 PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& address, const FieldPlan& plan) const {
     Page page = read_page(std::move(body), address, plan, ctx_.requests_api.token());
     if (page.root.kind != Field::Kind::list)
-        throw UnreadableAnswer("the answer of " + ctx_.requests_api.hide(address) + " is not a list");
+        throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
     return {std::move(page), last};
 }

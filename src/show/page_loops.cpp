@@ -22,7 +22,7 @@ struct LoopState {
 bool read_page(const RequestsApi& api, const PageLoops::Loop& loop, Items& items, std::string body,
                const LoopState& state) {
     if (state.page > 1 && body == items.last_body())
-        throw UnreadableAnswer("the answer of " + api.hide(state.address) +
+        throw UnreadableAnswer("the answer of " + api.shown_address(state.address) +
                                " repeats the previous page: the service ignores the page number");
     PageLoops::PageItems read = loop.read(std::move(body), state.address);
     items.append(std::move(read.page));
@@ -54,7 +54,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             ++state.page;
             state.address = loops[i].address(state.page);
             if (state.page > max_pages_)
-                throw std::runtime_error("stopped before " + api_.hide(state.address) +
+                throw std::runtime_error("stopped before " + api_.shown_address(state.address) +
                                          ": a listing reads at most " + std::to_string(max_pages_) + " pages");
             loop_of_ticket[api_.start_get(state.address)] = i;
         } catch (...) {

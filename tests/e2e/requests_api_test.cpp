@@ -197,7 +197,7 @@ TEST_F(RequestsApiTest, NetworkFailureEndsTheRequestWithoutAnotherAttempt) {
         service.clear_requests();
         RequestsApi api = make_api(kJsonContentType, 0.5);
         const std::string message = failure_of<TransportError>([&] { api.requests_get(c.address); });
-        EXPECT_NE(message.find(hide_token(c.address, "")), std::string::npos) << message;
+        EXPECT_NE(message.find(hide_token(c.address, "", Holding::address)), std::string::npos) << message;
         EXPECT_EQ(message.find(token), std::string::npos) << message;
         EXPECT_EQ(request_count(), c.expected_requests);
     }

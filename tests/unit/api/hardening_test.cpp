@@ -28,9 +28,9 @@ TEST(HardeningSecrets, TheWholeTokenIsMaskedWhateverItHolds) {
     for (const auto& token : tokens) {
         SCOPED_TRACE(token);
         ASSERT_EQ(decode_auth(base64_encode(token)), token);
-        EXPECT_EQ(hide_token(base + "?access_token=" + token + "&page=1&per_page=3", token),
+        EXPECT_EQ(hide_token(base + "?access_token=" + token + "&page=1&per_page=3", token, Holding::address),
                   base + "?access_token=***&page=1&per_page=3");
-        EXPECT_EQ(hide_token(base + "?access_token=" + token, token), base + "?access_token=***");
+        EXPECT_EQ(hide_token(base + "?access_token=" + token, token, Holding::address), base + "?access_token=***");
     }
 }
 
@@ -39,6 +39,9 @@ TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
     EXPECT_EQ(hide_token("text: {\"echo\": \"" + token + "\", \"b64\": \"" + base64_encode(token) + "\"}", token),
               "text: {\"echo\": \"***\", \"b64\": \"***\"}");
     EXPECT_EQ(hide_token("nothing secret", token), "nothing secret");
+    // A message's query values have no bounds: what follows a masked address stays.
+    const std::string refused = "request h?access_token=*** failed: status code: 404: text: access_token=x y";
+    EXPECT_EQ(hide_token(refused, token), refused);
     EXPECT_EQ(hide_token("Abnormal exit, error: a", "a"), "Abnormal exit, error: a") << "a short token spares words";
 }
 

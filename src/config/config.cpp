@@ -1,12 +1,17 @@
 #include "config/config.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
 #include "constants/config.h"
-#include "text/base64.h"
 #include "exception.h"
+#include "terminal/echo_off.h"
+#include "terminal/streams.h"
+#include "text/base64.h"
+#include "text/visible_text.h"
 
 Config::Config(std::string token_, std::string api_type_, Context& ctx)
     : token(std::move(token_)), api_type(std::move(api_type_)), ctx_(ctx) {}
@@ -33,6 +38,14 @@ std::string token_from_stdin() {
     return line;
 }
 
+// On a terminal the token is asked for, and not shown as it is typed. The prompt comes once echo
+// is off: what is typed after it cannot be shown.
+std::string token_typed_or_from_stdin(const std::string& api_type) {
+    EchoOff hidden;
+    if (hidden.active()) write_to_stream("vantle: access token for " + api_type + " (typing is not shown): ", Stream::err);
+    return token_from_stdin();
+}
+
 // 32 characters, each 0-9 or a-f.
 bool gitee_token(const std::string& text) {
     return text.size() == 32 &&
@@ -42,7 +55,7 @@ bool gitee_token(const std::string& text) {
 }  // namespace
 
 void Config::run() {
-    const std::string text = token == "-" ? token_from_stdin() : token;
+    const std::string text = token == "-" ? token_typed_or_from_stdin(api_type) : token;
     if (api_type == GITEE && !gitee_token(text)) throw BaseCustomException("bad token format");
     Json& conf = ctx_.user_conf.conf();
     if (!conf.is_object())
@@ -58,4 +71,9 @@ void Config::run() {
         std::swap(conf, updated);
         throw;
     }
+    // Scripts read nothing; a person is told where the token went.
+    if (isatty(STDERR_FILENO) == 1)
+        write_to_stream("vantle: the " + api_type + " token is stored in " +
+                            visible_text(ctx_.user_conf.config_path().string()) + "\n",
+                        Stream::err);
 }

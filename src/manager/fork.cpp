@@ -3,7 +3,11 @@
 
 Fork::Fork(const ForkOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
-void Fork::run() { _show_result(_fork()); }
+void Fork::run() {
+    const std::string result = _fork();
+    _show_result(result);
+    _tell_done("forked " + _address_text(options_.user) + "/" + _address_text(options_.repo), result, false);
+}
 
 std::string Fork::_fork() {
     Json body = Json::object();

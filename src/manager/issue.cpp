@@ -22,16 +22,25 @@ constexpr StateWords kOpenState{"open", "reopen"};
 Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Issue::run() {
-    using Operation = std::string (Issue::*)();
-    static const std::map<std::string, Operation> operations = {
-        {IssuesCommand::CREATE, &Issue::_create_issue}, {IssuesCommand::UPDATE, &Issue::_update_issue},
-        {IssuesCommand::CLOSE, &Issue::_close_issue},   {IssuesCommand::OPEN, &Issue::_open_issue},
-        {IssuesCommand::GET, &Issue::_get_issue},
+    // Each word's operation, and what a terminal is told it did (nothing for a read).
+    struct Word {
+        std::string (Issue::*operation)();
+        const char* done;
+    };
+    static const std::map<std::string, Word> words = {
+        {IssuesCommand::CREATE, {&Issue::_create_issue, "created issue"}},
+        {IssuesCommand::UPDATE, {&Issue::_update_issue, "updated issue"}},
+        {IssuesCommand::CLOSE, {&Issue::_close_issue, "closed issue"}},
+        {IssuesCommand::OPEN, {&Issue::_open_issue, "reopened issue"}},
+        {IssuesCommand::GET, {&Issue::_get_issue, ""}},
     };
     const std::string cmd = _address_text(options_.cmd);
-    const auto it = operations.find(cmd);
-    if (it == operations.end()) throw std::invalid_argument("unknown issue command: " + cmd);
-    _show_result((this->*it->second)());
+    const auto it = words.find(cmd);
+    if (it == words.end()) throw std::invalid_argument("unknown issue command: " + cmd);
+    const std::string result = (this->*it->second.operation)();
+    _show_result(result);
+    // What was created has no number of the command line.
+    _tell_done(it->second.done, result, true, cmd == IssuesCommand::CREATE ? std::nullopt : options_.number);
 }
 
 std::string Issue::_create_issue() {

@@ -1,16 +1,25 @@
 #include "manager/manager_base.h"
 
+#include <unistd.h>
+
 #include "constants/config.h"
 #include "api/address.h"
 #include "terminal/streams.h"
 #include "api/token.h"
 #include "json/shown_answer.h"
+#include "manager/done_line.h"
 
 ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), show(options.show) {}
 
 void ManagerBase::_show_result(const std::string& result) const {
     if (show) write_to_stream(shown_answer(result) + "\n", Stream::out);
+}
+
+void ManagerBase::_tell_done(const std::string& done, const std::string& result, bool numbered,
+                             const OptionText& number) const {
+    if (done.empty() || isatty(STDERR_FILENO) != 1) return;
+    write_to_stream(done_line(done, result, numbered, number), Stream::err);
 }
 
 Json ManagerBase::_option(const OptionText& value) { return value ? Json(*value) : Json(); }

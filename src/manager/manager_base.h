@@ -16,6 +16,10 @@ public:
 
 protected:
     void _show_result(const std::string& result) const;
+    // On a terminal's standard error, the line that says what was done (see done_line); scripts
+    // read nothing. `done` empty: a read, no line.
+    void _tell_done(const std::string& done, const std::string& result, bool numbered,
+                    const OptionText& number = std::nullopt) const;
 
     // An option's value in a request body: its text, or null when it was not given.
     static Json _option(const OptionText& value);

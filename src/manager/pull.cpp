@@ -33,16 +33,32 @@ constexpr FixedPullWrite kMerge{"user_repo_pulls_merge", &RequestsApi::requests_
 Pull::Pull(const PullOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Pull::run() {
-    static const std::map<std::string, Operation> operations = {
-        {PullsCommand::CREATE, &Pull::_create_pull_request}, {PullsCommand::UPDATE, &Pull::_update_pull_request},
-        {PullsCommand::CLOSE, &Pull::_close_pull_request},   {PullsCommand::OPEN, &Pull::_open_pull_request},
-        {PullsCommand::REVIEW, &Pull::_review_pull_request}, {PullsCommand::TEST, &Pull::_test_pull_request},
-        {PullsCommand::MERGE, &Pull::_merge_pull_request},   {PullsCommand::GET, &Pull::_get_pull_request},
+    // Each word's operation, and what a terminal is told it did (nothing for a read); review and
+    // test say which form ran.
+    struct Word {
+        Operation operation;
+        const char* done;
+    };
+    static const std::map<std::string, Word> words = {
+        {PullsCommand::CREATE, {&Pull::_create_pull_request, "created pull request"}},
+        {PullsCommand::UPDATE, {&Pull::_update_pull_request, "updated pull request"}},
+        {PullsCommand::CLOSE, {&Pull::_close_pull_request, "closed pull request"}},
+        {PullsCommand::OPEN, {&Pull::_open_pull_request, "reopened pull request"}},
+        {PullsCommand::REVIEW, {&Pull::_review_pull_request, "the review of pull request"}},
+        {PullsCommand::TEST, {&Pull::_test_pull_request, "the test of pull request"}},
+        {PullsCommand::MERGE, {&Pull::_merge_pull_request, "merged pull request"}},
+        {PullsCommand::GET, {&Pull::_get_pull_request, ""}},
     };
     const std::string cmd = _address_text(options_.cmd);
-    const auto it = operations.find(cmd);
-    if (it == operations.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
-    _show_result((this->*it->second)());
+    const auto it = words.find(cmd);
+    if (it == words.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
+    const std::string result = (this->*it->second.operation)();
+    _show_result(result);
+    std::string done = it->second.done;
+    if (cmd == PullsCommand::REVIEW || cmd == PullsCommand::TEST)
+        done = (options_.state == PullsCommand::PASS ? "passed " : "reset ") + done;
+    // What was created has no number of the command line.
+    _tell_done(done, result, true, cmd == PullsCommand::CREATE ? std::nullopt : options_.number);
 }
 
 std::string Pull::_create_pull_request() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "sandbox.h"
 
@@ -12,3 +14,17 @@ std::string run_on_terminal(const Sandbox& sandbox, const std::string& args, con
 
 // A terminal turns each line feed into a carriage return and a line feed: this turns them back.
 std::string without_carriage_returns_of_line_ends(std::string shown);
+
+// How a run on a pseudo-terminal of its own ended.
+struct TerminalRun {
+    std::string shown;          // what the terminal received, line ends turned back
+    int wait_status = -1;       // as waitpid gives it
+    bool echo_on_after = false;  // the terminal shows what is typed again once the program is gone
+};
+
+// Runs the installed program with `args` on a pseudo-terminal of its own (standard input, output
+// and error, and its controlling terminal), with only HOME, PATH and LANG in its environment. Once
+// the terminal shows `wait_for` (at once when it is empty), `then` gets the terminal's master side
+// and the program's pid: to type (write to the master) or to send a signal.
+TerminalRun run_on_own_terminal(const Sandbox& sandbox, const std::vector<std::string>& args,
+                                const std::string& wait_for, const std::function<void(int master, int pid)>& then);

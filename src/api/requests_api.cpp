@@ -166,7 +166,7 @@ RequestsApi::GetResult RequestsApi::next_get() {
     while (true) {
         Completion done = transport_->wait();
         PendingGet& pending = pending_.at(done.id);
-        GetResult result{done.id, "", done.failure};
+        GetResult result{done.id, "", done.failure, "", ""};
         const std::optional<long long> wait = result.failure ? std::nullopt : asked_wait(done.response);
         const bool wait_too_long = wait && *wait > kLongestWait;
         if (!result.failure && !is_success(done.response.status) && pending.attempts < times_ && !wait_too_long) {
@@ -182,7 +182,11 @@ RequestsApi::GetResult RequestsApi::next_get() {
         try {
             if (!result.failure && !is_success(done.response.status))
                 throw BaseCustomException(get_failure(done.response, pending.address));
-            if (!result.failure) result.body = checked_body(done.response, pending.address);
+            if (!result.failure) {
+                result.body = checked_body(done.response, pending.address);
+                result.total_count = std::move(done.response.total_count);
+                result.total_pages = std::move(done.response.total_pages);
+            }
         } catch (...) {
             result.failure = std::current_exception();
         }

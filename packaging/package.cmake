@@ -21,9 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# libcurl is opened on the first request, so dpkg-shlibdeps cannot see it; the TLS stack needs the
-# system's certificate authorities. The libraries linked at start-up are found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates")
+# libcurl is opened on the first request and simdjson on the first answer, so dpkg-shlibdeps sees
+# neither; the TLS stack needs the system's certificate authorities. The libraries linked at
+# start-up are found by dpkg-shlibdeps.
+string(REGEX REPLACE "^libsimdjson\\.so\\.([0-9]+)$" "libsimdjson\\1" VANTLE_SIMDJSON_PACKAGE "${VANTLE_SIMDJSON_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ${VANTLE_SIMDJSON_PACKAGE}, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/pack_files.cmake)

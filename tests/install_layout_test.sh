@@ -14,6 +14,8 @@ done
 
 # libcurl and the TLS stack are loaded on the first request, never at start-up.
 if ldd "$work/prefix/bin/vantle" | grep -q libcurl; then echo "bin/vantle links libcurl at start-up"; exit 1; fi
+# simdjson, the JSON reader, is loaded on the first answer.
+if ldd "$work/prefix/bin/vantle" | grep -q libsimdjson; then echo "bin/vantle links simdjson at start-up"; exit 1; fi
 
 mkdir -p "$work/home" "$work/elsewhere"
 ln -s "$work/prefix/bin/vantle" "$work/elsewhere/v"

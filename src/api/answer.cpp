@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "text/simdjson_library.h"
 #include "json/json_text.h"
 #include "json/json_tokens.h"
 #include "api/token.h"
@@ -189,26 +190,39 @@ int FieldPlan::add(const std::string& path) {
     return node;
 }
 
-Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
-    // The parser reads a little past the end; the transport's buffer normally has that room.
+CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token) {
+    load_simdjson();
+    // The parser reads a little past the end; the transport's buffer normally has that room. The
+    // room also keeps the body out of the string's inner buffer, so that moving the answer keeps
+    // the views of its items valid.
     if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    CheckedAnswer answer;
+    answer.body = std::move(body);
+    // On Demand reads what it is asked for and does not check every separator between values;
+    // a pass over the grammar (no document built) keeps malformed answers out. It also finds
+    // the items of a list, which are then parsed one at a time: the parser's buffers stay at
+    // the size of the largest item, not of the whole answer.
+    if (!is_json_text(answer.body, &answer.items) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
+        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
+    answer.is_list = answer.body[answer.body.find_first_not_of(" \t\r\n")] == '[';
+    return answer;
+}
+
+Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
+    return read_page(check_answer(std::move(body), address, token), address, plan, token);
+}
+
+Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan, std::string_view token) {
     Page page;
     page.plan = &plan;
-    page.body_ = std::move(body);
+    page.body_ = std::move(answer.body);
     page.sizes_ = 1 + plan.slots();
+    const std::vector<std::string_view>& items = answer.items;
     try {
-        // On Demand reads what it is asked for and does not check every separator between values;
-        // a pass over the grammar (no document built) keeps malformed answers out. It also finds
-        // the items of a list, which are then parsed one at a time: the parser's buffers stay at
-        // the size of the largest item, not of the whole answer.
-        std::vector<std::string_view> items;
-        if (!is_json_text(page.body_, &items)) throw NotJson();
-        if (page.body_.starts_with("\xEF\xBB\xBF")) throw NotJson();  // no part of an answer
         // One parser for every page of a run, so that its buffers are allocated once.
         static thread_local od::parser parser;
         Walker walker(plan, page.fields_, page.body_);
-        const size_t first = page.body_.find_first_not_of(" \t\r\n");
-        if (page.body_[first] == '[') {
+        if (answer.is_list) {
             page.root.kind = Field::Kind::list;
             page.root.empty = items.empty();
             page.fields_.reserve(items.size() * page.sizes_);

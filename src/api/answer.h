@@ -75,6 +75,8 @@ private:
 };
 
 // One answer: its body and, when it is a list, per item the item itself and the plan's fields.
+struct CheckedAnswer;
+
 class Page {
 public:
     const FieldPlan* plan = nullptr;
@@ -85,7 +87,8 @@ public:
     std::string_view body() const { return body_; }
 
 private:
-    friend Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);
+    friend Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan,
+                          std::string_view token);
     std::string body_;
     size_t sizes_ = 1;
     std::vector<Field> fields_;
@@ -100,3 +103,23 @@ public:
 // Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is an
 // UnreadableAnswer naming the address with `token`, the token it carries, hidden.
 Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);
+
+// An answer that passed the grammar check, not yet read: its body and, when it is a list, the text
+// of each item (views into the body, which moving the answer keeps valid).
+struct CheckedAnswer {
+    CheckedAnswer() = default;
+    CheckedAnswer(CheckedAnswer&&) = default;
+    CheckedAnswer& operator=(CheckedAnswer&&) = default;
+    CheckedAnswer(const CheckedAnswer&) = delete;
+    CheckedAnswer& operator=(const CheckedAnswer&) = delete;
+
+    std::string body;
+    bool is_list = false;
+    std::vector<std::string_view> items;
+};
+
+// The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body
+// included, is an UnreadableAnswer naming the address with `token` hidden.
+CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token);
+// Reads a checked answer with the plan.
+Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan, std::string_view token);

@@ -142,6 +142,8 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
         response.reason.clear();
         response.retry_after.clear();
         response.rate_limit_remaining.clear();
+        response.total_count.clear();
+        response.total_pages.clear();
         const size_t code = line.find(' ');
         const size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
         if (phrase != std::string_view::npos) response.reason = line.substr(phrase + 1);
@@ -153,6 +155,14 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
         response.retry_after = *retry;
     } else if (const auto left = field_value(line, "x-ratelimit-remaining:")) {
         response.rate_limit_remaining = *left;
+    } else if (const auto count = field_value(line, "total_count:")) {
+        response.total_count = *count;
+    } else if (const auto pages = field_value(line, "total_page:")) {
+        response.total_pages = *pages;
+    } else if (const auto count = field_value(line, "x-total:")) {
+        response.total_count = *count;
+    } else if (const auto pages = field_value(line, "x-total-pages:")) {
+        response.total_pages = *pages;
     }
     return size * count;
 }

@@ -169,7 +169,7 @@ RequestsApi::GetResult RequestsApi::next_get() {
     while (true) {
         Completion done = transport_->wait();
         PendingGet& pending = pending_.at(done.id);
-        GetResult result{done.id, "", done.failure};
+        GetResult result{done.id, "", done.failure, "", ""};
         if (!result.failure && !is_success(done.response.status)) {
             HttpRequest again = request_for("GET", pending.address, "");
             if (try_again(done.response, pending.attempts, again)) {
@@ -181,7 +181,11 @@ RequestsApi::GetResult RequestsApi::next_get() {
         try {
             if (!result.failure && !is_success(done.response.status))
                 throw BaseCustomException(get_failure(done.response, pending.address), FailureKind::refused_request);
-            if (!result.failure) result.body = checked_body(done.response, pending.address);
+            if (!result.failure) {
+                result.body = checked_body(done.response, pending.address);
+                result.total_count = std::move(done.response.total_count);
+                result.total_pages = std::move(done.response.total_pages);
+            }
         } catch (...) {
             result.failure = std::current_exception();
         }

@@ -43,6 +43,10 @@ struct HttpResponse {
     std::string location;              // where a 3xx points, as an absolute address
     std::string retry_after;           // the Retry-After field, as received
     std::string rate_limit_remaining;  // the X-RateLimit-Remaining field, as received
+    // The totals a list answer announces, as received: gitee's total_count and total_page,
+    // gitcode's x-total and x-total-pages.
+    std::string total_count;
+    std::string total_pages;
 };
 
 // A network failure or time-out: the attempt could not be completed. Its message never holds a
@@ -121,6 +125,8 @@ public:
         size_t ticket = 0;
         std::string body;
         std::exception_ptr failure;
+        std::string total_count;  // the answer's totals, as received (HttpResponse)
+        std::string total_pages;
     };
     size_t start_get(const std::string& address);
     GetResult next_get();

@@ -17,12 +17,12 @@ struct Named {
     std::string address;
 };
 
-Named named_in(const std::string& answer) {
+Named named_in(const std::string& answer, std::string_view token) {
     static const FieldPlan kPlan({"number", "html_url"});
     Named named;
     try {
         // Read as the one item of a list, as the listings read a single record.
-        const Page page = read_page("[" + answer + "]", "", kPlan);
+        const Page page = read_page("[" + answer + "]", "", kPlan, token);
         if (page.size() != 1 || !page.item(0).is_map()) return named;
         const Field& number = page.field(0, kNumber);
         if (number.is_text()) named.number = field_text(number);
@@ -36,13 +36,14 @@ Named named_in(const std::string& answer) {
 
 }  // namespace
 
-std::string done_line(const std::string& done, const std::string& answer, bool numbered, const OptionText& number) {
-    const Named named = named_in(answer);
+std::string done_line(const std::string& done, const std::string& answer, bool numbered, const OptionText& number,
+                      std::string_view token) {
+    const Named named = named_in(answer, token);
     std::string line = done;
     if (numbered) {
         const std::string shown_number = named.number.empty() && number ? *number : named.number;
         if (!shown_number.empty()) line += " " + shown_number;
     }
     if (!named.address.empty()) line += ": " + named.address;
-    return visible_text(hide_secrets(line)) + "\n";
+    return visible_text(hide_token(line, token)) + "\n";
 }

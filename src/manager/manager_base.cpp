@@ -19,7 +19,7 @@ void ManagerBase::_show_result(const std::string& result) const {
 void ManagerBase::_tell_done(const std::string& done, const std::string& result, bool numbered,
                              const OptionText& number) const {
     if (done.empty() || isatty(STDERR_FILENO) != 1) return;
-    write_to_stream(done_line(done, result, numbered, number), Stream::err);
+    write_to_stream(done_line(done, result, numbered, number, ctx_.requests_api.token()), Stream::err);
 }
 
 Json ManagerBase::_option(const OptionText& value) { return value ? Json(*value) : Json(); }

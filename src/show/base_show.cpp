@@ -70,8 +70,8 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
-PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& address, const FieldPlan& plan) const {
-    Page page = read_page(std::move(body), address, plan, ctx_.requests_api.token());
+PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
+    Page page = read_page(std::move(answer), address, plan, ctx_.requests_api.token());
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
@@ -88,11 +88,11 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         run.refusal = loop.refusal;
         if (loop.failure || !loop.refusal.empty()) continue;
         run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
-        run.read = [this, plan = loop.plan](std::string body, const std::string& address) {
-            return _read_page(std::move(body), address, *plan);
+        run.read = [this, plan = loop.plan](CheckedAnswer answer, const std::string& address) {
+            return _read_page(std::move(answer), address, *plan);
         };
     }
-    PageLoops(ctx_.requests_api, parallel, max_pages)
+    PageLoops(ctx_.requests_api, parallel, per_page, max_pages)
         .run(scheduled, catch_refusals, take, [&](size_t loops_done) {
             _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
         });

@@ -55,7 +55,7 @@ protected:
     void _run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
                          const char* loops_noun = nullptr) const;
     // One page's answer read with the plan; the last page is the first with fewer than per_page items.
-    PageLoops::PageItems _read_page(std::string body, const std::string& address, const FieldPlan& plan) const;
+    PageLoops::PageItems _read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const;
     // The progress line: requests answered so far, and how many of the loops are done.
     void _show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const;
     // The page loop: every item of every page of the operation `key`, in the order received.

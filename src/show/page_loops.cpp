@@ -4,78 +4,144 @@
 #include <map>
 #include <stdexcept>
 
-#include "api/requests_api.h"
 #include "exception.h"
 #include "failure.h"
 
 namespace {
 
-// The state of one page loop while the loops run side by side.
-struct LoopState {
-    long long page = 0;
-    std::string address;
-    bool done = false;
-};
-
-// One page's answer: guarded against a service that ignores the page number (an answer equal to
-// the previous page's), read and appended; false when it was the last.
-bool read_page(const RequestsApi& api, const PageLoops::Loop& loop, Items& items, std::string body,
-               const LoopState& state) {
-    if (state.page > 1 && body == items.last_body())
-        throw UnreadableAnswer("the answer of " + api.shown_address(state.address) +
-                               " repeats the previous page: the service ignores the page number");
-    PageLoops::PageItems read = loop.read(std::move(body), state.address);
-    items.append(std::move(read.page));
-    return !read.last;
+// A positive integer of at most 18 digits; 0 for anything else.
+long long positive_integer(const std::string& text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoll(text);
 }
 
+// One page loop while the loops run side by side.
+struct LoopState {
+    long long asked = 0;      // the highest page asked for
+    long long read = 0;       // the pages read, in order
+    long long full = 0;       // the highest page known to be full
+    long long announced = 0;  // the pages page 1 announced (0: none)
+    long long open = 0;       // its requests under way
+    bool done = false;        // its result is complete; answers still to come are dropped
+    // A page that could not be asked for (its address, the bound of pages): that ends the run when
+    // the page's turn comes, whatever kind of failure it was.
+    long long unasked = 0;
+    std::exception_ptr unasked_failure;
+    std::map<long long, std::string> addresses;
+    std::map<long long, RequestsApi::GetResult> waiting;  // answers (or failures) before their turn
+};
+
 }  // namespace
+
+long long PageLoops::announced_pages(const std::string& total_pages, const std::string& total_count,
+                                     long long per_page, long long max_pages) {
+    long long pages = positive_integer(total_pages);
+    if (pages == 0) {
+        const long long count = positive_integer(total_count);
+        pages = count / per_page + (count % per_page != 0);
+    }
+    return pages <= max_pages ? pages : 0;
+}
 
 void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const Take& take, const Progress& progress) {
     std::vector<LoopState> states(loops.size());
     std::vector<Result> results(loops.size());
-    std::map<size_t, size_t> loop_of_ticket;
-    size_t next_start = 0, next_take = 0, running = 0;
+    std::map<size_t, std::pair<size_t, long long>> page_of_ticket;  // ticket: loop, page
+    size_t next_take = 0, started = 0;
+    long long open = 0;
     size_t start_limit = loops.size();  // no loop after one that ends the run is started
 
     const auto finish = [&](size_t i) {
         states[i].done = true;
-        --running;
+        states[i].waiting.clear();
         if (results[i].failure) start_limit = std::min(start_limit, i + 1);
     };
-    const auto request_next_page = [&](size_t i) {
+    // The next page loop i may ask for now, or 0.
+    const auto wanted = [&](size_t i) -> long long {
+        const LoopState& state = states[i];
+        if (state.done || state.unasked != 0) return 0;
+        const long long allowed = std::max(state.announced, state.full + 1);
+        return state.asked < allowed ? state.asked + 1 : 0;
+    };
+    // Asks for the page; what keeps it from being sent is reported at that page's turn.
+    const auto ask = [&](size_t i, long long page) {
         LoopState& state = states[i];
+        state.asked = page;
         try {
-            if (loops[i].failure) std::rethrow_exception(loops[i].failure);
-            if (!loops[i].refusal.empty()) {
-                results[i].refusal = loops[i].refusal;
-                return finish(i);
-            }
-            ++state.page;
-            state.address = loops[i].address(state.page);
-            if (state.page > max_pages_)
-                throw std::runtime_error("stopped before " + api_.shown_address(state.address) +
-                                         ": a listing reads at most " + std::to_string(max_pages_) + " pages");
-            loop_of_ticket[api_.start_get(state.address)] = i;
+            const std::string address = loops[i].address(page);
+            state.addresses[page] = address;
+            if (page > max_pages_)
+                throw std::runtime_error("stopped before " + api_.shown_address(address) + ": a listing reads at most " +
+                                         std::to_string(max_pages_) + " pages");
+            page_of_ticket[api_.start_get(address)] = {i, page};
+            ++state.open;
+            ++open;
         } catch (...) {
-            results[i].failure = std::current_exception();
-            finish(i);
+            if (state.unasked == 0) {
+                state.unasked = page;
+                state.unasked_failure = std::current_exception();
+            }
         }
     };
-    const auto read_answer = [&](RequestsApi::GetResult& got) {
-        const size_t i = loop_of_ticket.at(got.ticket);
-        loop_of_ticket.erase(got.ticket);
-        bool more = false;
-        try {
-            if (got.failure) std::rethrow_exception(got.failure);
-            more = read_page(api_, loops[i], results[i].items, std::move(got.body), states[i]);
-        } catch (const BaseCustomException& e) {
-            if (catch_refusals && failure_row(e.kind).pull_request_listing_goes_on) results[i].refusal = e.message;
-            else results[i].failure = std::current_exception();
-        } catch (...) {
-            results[i].failure = std::current_exception();
+    // Fills the free places with the pages the loops want, the earlier loops first.
+    const auto fill = [&]() {
+        for (size_t i = next_take; i < std::min(started, start_limit) && open < parallel_; ++i)
+            for (long long page = wanted(i); page != 0 && open < parallel_; page = wanted(i)) ask(i, page);
+        for (; started < start_limit && open < parallel_; ++started) {
+            if (loops[started].failure) {
+                results[started].failure = loops[started].failure;
+                finish(started);
+            } else if (!loops[started].refusal.empty()) {
+                results[started].refusal = loops[started].refusal;
+                finish(started);
+            } else {
+                ask(started, 1);
+            }
         }
-        more ? request_next_page(i) : finish(i);
+    };
+    // Reads page `page` of loop i, whose answer has come at its turn; true when the loop goes on.
+    const auto read_page = [&](size_t i, long long page, RequestsApi::GetResult got) {
+        LoopState& state = states[i];
+        Items& items = results[i].items;
+        const std::string& address = state.addresses[page];
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (page > 1 && got.body == items.last_body())
+            throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
+                                   " repeats the previous page: the service ignores the page number");
+        if (page == 1) state.announced = announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
+        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token());
+        if (answer.is_list && static_cast<long long>(answer.items.size()) >= per_page_) {
+            state.full = page;
+            fill();
+        }
+        PageItems read = loops[i].read(std::move(answer), address);
+        items.append(std::move(read.page));
+        state.read = page;
+        return !read.last;
+    };
+    // Reads the answers of loop i that have come, in page order, as far as they go.
+    const auto read_waiting = [&](size_t i) {
+        LoopState& state = states[i];
+        while (!state.done) {
+            if (state.unasked == state.read + 1) {
+                results[i].failure = state.unasked_failure;
+                return finish(i);
+            }
+            const auto next = state.waiting.find(state.read + 1);
+            if (next == state.waiting.end()) return;
+            RequestsApi::GetResult got = std::move(next->second);
+            state.waiting.erase(next);
+            try {
+                if (!read_page(i, state.read + 1, std::move(got))) finish(i);
+            } catch (const BaseCustomException& e) {
+                if (catch_refusals && failure_row(e.kind).pull_request_listing_goes_on) results[i].refusal = e.message;
+                else results[i].failure = std::current_exception();
+                finish(i);
+            } catch (...) {
+                results[i].failure = std::current_exception();
+                finish(i);
+            }
+        }
     };
 
     try {
@@ -87,17 +153,22 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
                 ++next_take;
                 continue;
             }
-            for (; running < static_cast<size_t>(parallel_) && next_start < start_limit; ++next_start) {
-                ++running;
-                request_next_page(next_start);
-            }
+            fill();
+            for (size_t i = next_take; i < started; ++i) read_waiting(i);
             if (states[next_take].done) continue;
             RequestsApi::GetResult got = api_.next_get();
-            read_answer(got);
+            const auto [i, page] = page_of_ticket.at(got.ticket);
+            page_of_ticket.erase(got.ticket);
+            --states[i].open;
+            --open;
+            if (!states[i].done) states[i].waiting[page] = std::move(got);
+            read_waiting(i);
             if (progress) progress(next_take);
         }
     } catch (...) {
         api_.abandon_gets();
         throw;
     }
+    // Pages past a loop's last one may still be under way (totals that were too high).
+    if (open > 0) api_.abandon_gets();
 }

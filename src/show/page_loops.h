@@ -3,7 +3,12 @@
 // The page loops of a listing, run side by side: each loop asks for page 1, 2, ... of one
 // operation until a page says it was the last; independent loops share one bound of requests
 // under way, and their results are handed over in the order of the loops, exactly as running them
-// one after the other gives.
+// one after the other, one request at a time, gives.
+//
+// Within a loop, the answers are read in page order. When page 1 announces the total of pages
+// (or of items), pages 2 to that total are asked for side by side; past it, and without totals,
+// page n+1 is asked for as soon as page n is known to be full (before it is read), so that
+// reading one page overlaps the next one's travel.
 
 #include <exception>
 #include <functional>
@@ -11,9 +16,8 @@
 #include <vector>
 
 #include "api/answer.h"
+#include "api/requests_api.h"
 #include "show/items.h"
-
-class RequestsApi;
 
 class PageLoops {
 public:
@@ -22,11 +26,11 @@ public:
         Page page;
         bool last = false;
     };
-    // One loop: the address of page n (1, 2, ...), and the reading of an answer. Either function
-    // may throw; that ends the loop.
+    // One loop: the address of page n (1, 2, ...), and the reading of an answer that passed the
+    // grammar check. Either function may throw; that ends the loop.
     struct Loop {
         std::function<std::string(long long page)> address;
-        std::function<PageItems(std::string body, const std::string& address)> read;
+        std::function<PageItems(CheckedAnswer answer, const std::string& address)> read;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
     };
@@ -44,8 +48,14 @@ public:
     // The most pages one loop fetches; a loop that would go on ends with a diagnostic.
     static constexpr long long kMaxPages = 10000;
 
-    PageLoops(RequestsApi& api, long long parallel, long long max_pages = kMaxPages)
-        : api_(api), parallel_(parallel), max_pages_(max_pages) {}
+    // `per_page`: the page size asked for; a page with fewer items is a loop's last.
+    PageLoops(RequestsApi& api, long long parallel, long long per_page, long long max_pages = kMaxPages)
+        : api_(api), parallel_(parallel), per_page_(per_page), max_pages_(max_pages) {}
+
+    // The pages that page 1's totals announce: the total of pages, else the total of items over
+    // per_page; 0 (none) when neither is a positive integer or they pass `max_pages`.
+    static long long announced_pages(const std::string& total_pages, const std::string& total_count,
+                                     long long per_page, long long max_pages);
 
     // Runs the loops, at most `parallel` requests at a time, and hands each result to `take` in
     // the order of `loops`. A failure that ends the run is thrown when its loop's turn comes;
@@ -56,5 +66,6 @@ public:
 private:
     RequestsApi& api_;
     long long parallel_;
+    long long per_page_;
     long long max_pages_;
 };

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "text/simdjson_library.h"
+
 char32_t next_code_point(std::string_view text, size_t& pos) {
     const auto c = static_cast<unsigned char>(text[pos]);
     size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
@@ -30,4 +32,7 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+bool is_valid_utf8(std::string_view text) {
+    load_simdjson();
+    return simdjson::validate_utf8(text.data(), text.size());
+}

@@ -1,5 +1,7 @@
 #include "code_host.h"
 
+#include "totals.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -37,10 +39,12 @@ long long number_param(const httplib::Request& request, const char* name, long l
     }
 }
 
-// One page of `items`, as the services page their lists (per_page at most 100).
-Json page_of(const std::vector<Json>& items, const httplib::Request& request) {
+// One page of `items`, as the services page their lists (per_page at most 100), with the totals
+// announced in the headers.
+Json page_of(const std::vector<Json>& items, const httplib::Request& request, httplib::Response& response) {
     const long long page = std::max(1LL, number_param(request, "page", 1));
     const long long per_page = std::clamp(number_param(request, "per_page", 20), 1LL, 100LL);
+    announce_totals(response, static_cast<long long>(items.size()), per_page);
     Json out = Json::array();
     const auto first = static_cast<size_t>(std::min<long long>((page - 1) * per_page, static_cast<long long>(items.size())));
     const auto last = std::min(items.size(), first + static_cast<size_t>(per_page));
@@ -132,13 +136,13 @@ void CodeHost::get_user_repos(const httplib::Request& request, httplib::Response
     } else {
         repos = sorted(data_.user_repos, request, "created");
     }
-    reply(response, 200, page_of(repos, request));
+    reply(response, 200, page_of(repos, request, response));
 }
 
 void CodeHost::get_org_repos(const httplib::Request& request, httplib::Response& response) {
     const auto org = data_.org_repos.find(request.matches[1]);
     if (org == data_.org_repos.end()) return message(response, 404, "Not Found Organization");
-    reply(response, 200, page_of(org->second, request));
+    reply(response, 200, page_of(org->second, request, response));
 }
 
 void CodeHost::get_user_issues(const httplib::Request& request, httplib::Response& response) {
@@ -152,7 +156,7 @@ void CodeHost::get_user_issues(const httplib::Request& request, httplib::Respons
         if (filter == "created" && login_of(record["user"]) != kLogin) continue;
         chosen.push_back(issue);
     }
-    reply(response, 200, page_of(sorted(chosen, request, "created"), request));
+    reply(response, 200, page_of(sorted(chosen, request, "created"), request, response));
 }
 
 void CodeHost::get_pulls(const httplib::Request& request, httplib::Response& response) {
@@ -169,7 +173,7 @@ void CodeHost::get_pulls(const httplib::Request& request, httplib::Response& res
         if (request.has_param("tester") && !has_login(record["testers"], request.get_param_value("tester"))) continue;
         chosen.push_back(pull);
     }
-    reply(response, 200, page_of(sorted(chosen, request, "created"), request));
+    reply(response, 200, page_of(sorted(chosen, request, "created"), request, response));
 }
 
 Dated* CodeHost::find_pull(const std::string& repo_name, const std::string& number) {

@@ -1,11 +1,13 @@
 // fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N]
-//              [--request-log FILE] <port>
+//              [--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>
 // serves a generated code-hosting data set on 127.0.0.1:<port> until killed. Port 0 picks a free
 // one. "listening on <port>" is printed once requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
 // repositories, all on its first page whatever per_page asks (later pages are empty): the large
 // answer that the rendering benchmarks read. --request-log appends the target (path and query) of
 // every request answered to FILE, one a line: what a benchmark replays with a reference client.
 // --user-forks gives the user N forks (7 by default), each of a repository with pull requests.
+// --totals announces the totals of every list in the headers of one service's form (none by
+// default); --totals-lie makes them too high, too low or not numbers at all.
 //
 // fake_service --fault MODE <port> serves a hostile service instead: every connection gets the
 // fault MODE (drip-body, drip-head, huge-length, endless-chunked, huge-header-line,
@@ -32,6 +34,7 @@
 
 #include "code_host.h"
 #include "hostile_modes.h"
+#include "totals.h"
 
 namespace {
 
@@ -59,9 +62,10 @@ void install_paged_org(httplib::Server& server, long long count) {
         pages->back() += repository("kestrune", "paged-" + std::to_string(i), i % 17 != 5, 1672531200 + i * 600).dump();
     }
     for (std::string& page : *pages) page += ']';
-    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [pages](const httplib::Request& request, httplib::Response& response) {
+    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [pages, count](const httplib::Request& request, httplib::Response& response) {
         const long long page = request.has_param("page") ? std::atoll(request.get_param_value("page").c_str()) : 1;
         const bool held = page >= 1 && page <= static_cast<long long>(pages->size());
+        announce_totals(response, count, 100);
         response.set_content(held ? (*pages)[page - 1] : std::string("[]"), "application/json;charset=utf-8");
     });
 }
@@ -156,14 +160,20 @@ int main(int argc, char** argv) {
             else if (option == "--paged-repos") paged_repos = std::stoll(argv[at + 1]);
             else if (option == "--request-log") request_log = argv[at + 1];
             else if (option == "--user-forks") user_forks = std::stoi(argv[at + 1]);
+            else if (option == "--totals") totals_setting().form = argv[at + 1];
+            else if (option == "--totals-lie") totals_setting().lie = argv[at + 1];
             else break;
         }
-        if (at == argc - 1 && latency_ms >= 0) port = std::stoi(argv[at]);
+        const Totals& totals = totals_setting();
+        const bool totals_known = (totals.form == "none" || totals.form == "gitee" || totals.form == "gitcode") &&
+                                  (totals.lie == "none" || totals.lie == "high" || totals.lie == "low" ||
+                                   totals.lie == "garbage");
+        if (at == argc - 1 && latency_ms >= 0 && totals_known) port = std::stoi(argv[at]);
     } catch (const std::exception&) {
     }
     if (port < 0 || port > 65535) {
         std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N] "
-                     "[--request-log FILE] <port>\n";
+                     "[--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>\n";
         return 2;
     }
     CodeHost host(make_data_set(user_forks));

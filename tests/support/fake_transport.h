@@ -15,6 +15,9 @@ public:
         long status = 200;
         std::string reason = "OK";
         std::string body;
+        // The totals the answer announces (HttpResponse), none when empty.
+        std::string total_count = {};
+        std::string total_pages = {};
     };
 
     // Replies for "METHOD url", served in order; the last one repeats. A url without "?" also
@@ -40,7 +43,10 @@ public:
         Reply reply = it->second.front();
         if (it->second.size() > 1) it->second.pop_front();
         if (reply.status == kNetworkFailure) throw TransportError(reply.reason);
-        return HttpResponse{reply.status, reply.reason, reply.body};
+        HttpResponse response{reply.status, reply.reason, reply.body};
+        response.total_count = reply.total_count;
+        response.total_pages = reply.total_pages;
+        return response;
     }
 
     std::vector<HttpRequest> sent;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +31,16 @@ Reply items(int first, int count) {
     return Reply{200, "OK", page.dump()};
 }
 
+// Page 1 of a loop whose totals are announced: of pages, or of items (the count form).
+Reply pages_total(Reply reply, const std::string& pages) {
+    reply.total_pages = pages;
+    return reply;
+}
+Reply count_total(Reply reply, const std::string& count) {
+    reply.total_count = count;
+    return reply;
+}
+
 std::string page_url(const std::string& loop, long long page) {
     return "https://s.test/" + loop + "?access_token=" + kToken + "&page=" + std::to_string(page);
 }
@@ -49,6 +60,8 @@ struct Loops {
     std::vector<std::vector<Reply>> pages;  // per loop: its pages' replies in order
     bool catch_refusals = true;
     long long max_pages = PageLoops::kMaxPages;
+    // Totals that are too high: pages past the last are asked for, within this many per loop.
+    long long most_requests = 0;
 };
 
 std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
@@ -57,8 +70,8 @@ std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
         const std::string name(1, static_cast<char>('a' + l));
         PageLoops::Loop& loop = loops.emplace_back();
         loop.address = [name](long long page) { return page_url(name, page); };
-        loop.read = [](std::string body, const std::string& address) {
-            Page page = read_page(std::move(body), address, kPlan, "");
+        loop.read = [](CheckedAnswer answer, const std::string& address) {
+            Page page = read_page(std::move(answer), address, kPlan, "");
             if (page.root.kind != Field::Kind::list) throw std::runtime_error("not a list: " + address);
             const bool last = page.size() < 2;
             return PageLoops::PageItems{std::move(page), last};
@@ -80,7 +93,7 @@ Outcome run_loops(const Loops& scenario, long long parallel, unsigned seed = 0) 
     RequestsApi api(profile, std::move(owned));
     Outcome run;
     try {
-        PageLoops(api, parallel, scenario.max_pages)
+        PageLoops(api, parallel, 2, scenario.max_pages)
             .run(loops_of(scenario), scenario.catch_refusals, [&run](PageLoops::Result& result) {
                 std::string line;
                 for (const Items::Item& item : result.items) line += field_text(item.at(0)) + " ";
@@ -116,6 +129,31 @@ const std::vector<Loops> kScenarios = {
     {"a failure in the first loop", {{kNetwork}, {kRefused}, {items(1, 0)}}},
     {"a page that repeats the previous one", {{items(1, 1)}, {items(1, 2), items(1, 2)}, {items(1, 1)}}},
     {"the bound of pages", {{items(1, 2), items(3, 2), items(5, 2)}, {items(1, 1)}}, true, 2},
+    {"totals of pages that are right",
+     {{pages_total(items(1, 2), "3"), items(3, 2), items(5, 1)}, {pages_total(items(1, 2), "2"), items(3, 2), items(5, 0)},
+      {pages_total(items(1, 1), "1")}}},
+    {"totals of items that are right, and a count that is a multiple of the page size",
+     {{count_total(items(1, 2), "5"), items(3, 2), items(5, 1)}, {count_total(items(1, 2), "4"), items(3, 2), items(5, 0)}}},
+    {"totals that are too low",
+     {{pages_total(items(1, 2), "2"), items(3, 2), items(5, 2), items(7, 1)}, {count_total(items(1, 2), "1"), items(3, 1)}}},
+    {"totals that are too high",
+     {{pages_total(items(1, 2), "6"), items(3, 1), items(4, 0), items(4, 0), items(4, 0), items(4, 0)},
+      {count_total(items(1, 2), "9"), items(3, 2), items(5, 0), items(5, 0), items(5, 0)}},
+     true, PageLoops::kMaxPages, 6},
+    {"totals that are not positive integers or pass the bound are ignored",
+     {{pages_total(items(1, 2), "x"), items(3, 1)}, {pages_total(items(1, 2), "-3"), items(3, 1)},
+      {count_total(items(1, 2), "0"), items(3, 1)}, {pages_total(items(1, 2), "3 "), items(3, 1)},
+      {pages_total(items(1, 2), "10001"), items(3, 1)}, {count_total(items(1, 2), "99999999999999999999999"), items(3, 1)},
+      {count_total(pages_total(items(1, 2), ""), "1e3"), items(3, 1)}}},
+    {"totals and a failure at the first, a middle and the last page",
+     {{pages_total(kRefused, "3")}, {pages_total(items(1, 2), "3"), kRefused, items(5, 1)},
+      {pages_total(items(1, 2), "3"), items(3, 2), kRefused}, {pages_total(items(1, 2), "4"), items(3, 2), kNetwork, items(7, 1)},
+      {items(1, 1)}}},
+    {"totals and a refusal at a middle page, not caught",
+     {{pages_total(items(1, 2), "4"), kRefused, items(5, 2), items(7, 1)}, {items(1, 1)}}, false},
+    {"totals and an unreadable page", {{pages_total(items(1, 2), "3"), items(3, 2), kNotJson}, {items(1, 1)}}},
+    {"totals and a repeated page", {{pages_total(items(1, 2), "3"), items(1, 2), items(5, 1)}}},
+    {"totals at the bound of pages", {{pages_total(items(1, 2), "2"), items(3, 2), items(5, 2)}}, true, 2},
 };
 
 TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
@@ -131,8 +169,14 @@ TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
                 EXPECT_LE(side_by_side.most_open, static_cast<size_t>(parallel)) << where;
                 // A run that fails may already have requests under way past the failure; every
                 // request of the one-at-a-time run is sent all the same.
-                if (one_at_a_time.failure.empty()) {
+                if (one_at_a_time.failure.empty() && scenario.most_requests == 0) {
                     EXPECT_EQ(side_by_side.requests, one_at_a_time.requests) << where;
+                }
+                for (size_t l = 0; l < scenario.pages.size() && scenario.most_requests > 0; ++l) {
+                    const std::string loop = "https://s.test/" + std::string(1, static_cast<char>('a' + l)) + "?";
+                    const auto sent = std::count_if(side_by_side.requests.begin(), side_by_side.requests.end(),
+                                                    [&loop](const std::string& url) { return url.starts_with(loop); });
+                    EXPECT_LE(sent, scenario.most_requests + parallel) << where << ": " << loop;
                 }
                 for (const std::string& url : one_at_a_time.requests)
                     EXPECT_EQ(side_by_side.requests.count(url), 1u) << where << ": " << url;
@@ -156,6 +200,53 @@ TEST(PageLoops, OneRequestAtATimeAsTheLoopReadsIt) {
               "the page number");
     EXPECT_EQ(run_loops<FakeTransport>(kScenarios[8], 1).failure,
               "stopped before https://s.test/a?access_token=***&page=3: a listing reads at most 2 pages");
+}
+
+TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIsRead) {
+    for (const bool announced : {true, false}) {
+        auto owned = std::make_unique<OutOfOrderTransport>();
+        OutOfOrderTransport& transport = *owned;
+        transport.on("GET", page_url("a", 1), std::vector<Reply>{pages_total(items(1, 2), announced ? "4" : "")});
+        transport.on("GET", page_url("a", 2), std::vector<Reply>{items(3, 2)});
+        transport.on("GET", page_url("a", 3), std::vector<Reply>{items(5, 2)});
+        transport.on("GET", page_url("a", 4), std::vector<Reply>{items(7, 1)});
+        ReadConfYaml profile("/x/p.yaml", command_profile());
+        RequestsApi api(profile, std::move(owned));
+        std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
+        std::vector<size_t> asked_when_read;  // requests sent when each page was read
+        const auto read = loops[0].read;
+        loops[0].read = [&](CheckedAnswer answer, const std::string& address) {
+            asked_when_read.push_back(transport.submitted.size());
+            return read(std::move(answer), address);
+        };
+        size_t items_taken = 0;
+        PageLoops(api, 4, 2).run(loops, false, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
+        EXPECT_EQ(items_taken, 7u);
+        if (announced) {
+            EXPECT_EQ(transport.most_open, 3u) << "pages 2 to 4 side by side";
+        } else {
+            EXPECT_EQ(transport.most_open, 1u) << "one page at a time without totals";
+            // Each full page's successor is on its way before the page is read.
+            EXPECT_EQ(asked_when_read, (std::vector<size_t>{2, 3, 4, 4}));
+        }
+    }
+}
+
+TEST(PageLoops, AnnouncedPagesReadEitherFormAndIgnoreWhatIsNotAPositiveIntegerWithinTheBound) {
+    struct Case {
+        const char* pages;
+        const char* count;
+        long long announced;
+    };
+    const std::vector<Case> cases = {
+        {"7", "", 7},      {"", "7", 4},        {"", "8", 4},     {"3", "100", 3},  {"x", "5", 3},
+        {"", "", 0},       {"0", "", 0},        {"-2", "", 0},    {"+2", "", 0},    {"2.0", "", 0},
+        {" 2", "", 0},     {"10000", "", 10000}, {"10001", "", 0}, {"", "20000", 10000}, {"", "20001", 0},
+        {"99999999999999999999", "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageLoops::announced_pages(c.pages, c.count, 2, PageLoops::kMaxPages), c.announced)
+            << "'" << c.pages << "', '" << c.count << "'";
 }
 
 }  // namespace

@@ -9,13 +9,6 @@ std::string bash_arm(const std::string& key, const std::vector<Offer>& offers) {
     return "    " + single_quoted(key) + ") reply=(" + joined(words_of(offers), " ") + ") ;;\n";
 }
 
-// The case arm that matches every "level:option" key whose value is a comma-separated list.
-std::string list_arm(const std::vector<std::string>& keys) {
-    std::vector<std::string> quoted;
-    for (const std::string& key : keys) quoted.push_back(single_quoted(key));
-    return keys.empty() ? "" : "    " + joined(quoted, " | ") + ") return 0 ;;\n";
-}
-
 }  // namespace
 
 std::string bash_script() {
@@ -26,7 +19,7 @@ std::string bash_script() {
            "# Sets reply to the values of option $2 at level $1; fails when it takes no value.\n"
            "_vantle_values() {\n  case $1:$2 in\n" + tables.values + "    *) return 1 ;;\n  esac\n}\n\n"
            "# Succeeds when the value of option $1 (\"level:option\") is a comma-separated list.\n"
-           "_vantle_is_list() {\n  case $1 in\n" + list_arm(tables.lists) + "    *) return 1 ;;\n  esac\n}\n\n"
+           "_vantle_is_list() {\n  case $1 in\n" + case_list_arm(tables.lists) + "    *) return 1 ;;\n  esac\n}\n\n"
            R"(# Turns the names in reply into completions of the list $1: after its last comma, without the
 # names it already holds.
 _vantle_list_reply() {

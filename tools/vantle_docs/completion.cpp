@@ -52,3 +52,9 @@ std::string single_quoted(const std::string& text) {
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+
+std::string case_list_arm(const std::vector<std::string>& keys) {
+    std::vector<std::string> quoted;
+    for (const std::string& key : keys) quoted.push_back(single_quoted(key));
+    return keys.empty() ? "" : "    " + joined(quoted, " | ") + ") return 0 ;;\n";
+}

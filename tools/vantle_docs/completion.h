@@ -31,6 +31,9 @@ ShellTables shell_tables(const ArmWriter& arm);
 std::vector<std::string> words_of(const std::vector<Offer>& offers);
 // Text in shell single quotes (bash and zsh).
 std::string single_quoted(const std::string& text);
+// The case arm (bash and zsh) that matches every "level:option" key whose value is a
+// comma-separated list; empty when there is none.
+std::string case_list_arm(const std::vector<std::string>& keys);
 
 std::string bash_script();
 std::string zsh_script();

@@ -21,12 +21,6 @@ std::string zsh_arm(const std::string& key, const std::vector<Offer>& offers) {
     return arm + " ;;\n";
 }
 
-std::string list_arm(const std::vector<std::string>& keys) {
-    std::vector<std::string> quoted;
-    for (const std::string& key : keys) quoted.push_back(single_quoted(key));
-    return keys.empty() ? "" : "    " + joined(quoted, " | ") + ") return 0 ;;\n";
-}
-
 }  // namespace
 
 std::string zsh_script() {
@@ -38,7 +32,7 @@ std::string zsh_script() {
            "# Sets reply to the values of option $2 at level $1; fails when it takes no value.\n"
            "_vantle_values() {\n  case $1:$2 in\n" + tables.values + "    *) return 1 ;;\n  esac\n}\n\n"
            "# Succeeds when the value of option $1 (\"level:option\") is a comma-separated list.\n"
-           "_vantle_is_list() {\n  case $1 in\n" + list_arm(tables.lists) + "    *) return 1 ;;\n  esac\n}\n\n"
+           "_vantle_is_list() {\n  case $1 in\n" + case_list_arm(tables.lists) + "    *) return 1 ;;\n  esac\n}\n\n"
            R"(# Turns the names in reply into completions of the list $1: after its last comma, without the
 # names it already holds.
 _vantle_list_reply() {

@@ -1,123 +1,102 @@
 #include "api/answer.h"
 #include "json/json_grammar.h"
 
-#include <simdjson.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 
-#include "text/simdjson_library.h"
+#include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/json_tokens.h"
 #include "api/token.h"
 
-namespace od = simdjson::ondemand;
 using json_tokens::Number;
 using json_tokens::is_number;
 using json_tokens::number_of;
 using json_tokens::unescape;
+using json_scan::skip_space;
+using json_scan::skip_value;
+using json_scan::string_end;
 
 namespace {
 
-// Deeper answers are refused: the reader recurses, and no service nests its records this deep.
-constexpr int kMaxDepth = 1024;
+// Deeper answers are refused: no service nests its records this deep, and what reads an answer's
+// values (the JSON library among them) may recurse.
+constexpr size_t kMaxDepth = 1024;
 
-struct NotJson {};
-// A value nested deeper than kMaxDepth: reading it further would risk the stack.
-struct TooDeep {};
-
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim_right(std::string_view text) {
-    while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Walks one answer, checks every value and keeps what the plan names.
-class Walker {
+// Reads the fields a plan names out of text that passed the grammar check: only the maps on the
+// way to a named field are entered, everything else is passed over.
+class PlanReader {
 public:
-    Walker(const FieldPlan& plan, std::vector<Field>& fields, std::string_view body)
-        : plan_(plan), fields_(fields), body_end_(body.data() + body.size()) {}
+    PlanReader(const FieldPlan& plan, std::vector<Field>& fields, const char* end)
+        : plan_(plan), fields_(fields), end_(end) {}
 
-    // `self` describes the value; `node` is the plan node whose children are read inside it (-1:
-    // the top keys of the plan, -2: none).
-    void walk(od::value value, int node, Field& self, size_t base, int depth) {
-        if (depth > kMaxDepth) throw TooDeep();
-        od::json_type type;
-        if (value.type().get(type)) throw NotJson();
-        switch (type) {
-            case od::json_type::object:
-                self.set_raw(value.raw_json_token().substr(0, 1));
-                return walk_map(value, node, self, base, depth);
-            case od::json_type::array:
-                self.set_raw(value.raw_json_token().substr(0, 1));
-                return walk_list(value, self, depth);
-            default: return scalar(value.raw_json_token(), self);
-        }
-    }
-
-    static void scalar(std::string_view token, Field& self) {
-        token = trim_right(token);
-        if (token.empty()) throw NotJson();
-        if (token[0] == '"') {
-            if (token.size() < 2 || token.back() != '"') throw NotJson();
-            self.kind = Field::Kind::text;
-            const std::string_view raw = token.substr(1, token.size() - 2);
-            self.set_raw(raw);
-            self.escaped = raw.find('\\') != std::string_view::npos;
-            if (self.escaped && !unescape(raw, nullptr)) throw NotJson();
-            self.empty = raw.empty();
-        } else if (token == "true" || token == "false") {
-            self.kind = Field::Kind::boolean;
-            self.truth = token[0] == 't';
-        } else if (token == "null") {
-            self.kind = Field::Kind::null;
-        } else {
-            bool integer = false;
-            if (!is_number(token, integer)) throw NotJson();
-            self.kind = Field::Kind::number;
-            self.set_raw(token);
+    // `self` describes the value at `at`; `node` is the plan node whose children are read inside it
+    // (-1: the top keys of the plan, -2: none). Returns the end of the value.
+    const char* value(const char* at, int node, Field& self, size_t base) {
+        switch (*at) {
+            case '{': return map(at, node, self, base);
+            case '[': {
+                self.kind = Field::Kind::list;
+                self.set_raw(std::string_view(at, 1));
+                self.empty = *skip_space(at + 1, end_) == ']';
+                return skip_value(at, end_);
+            }
+            case '"': {
+                bool escaped = false;
+                const char* close = string_end(at + 1, end_, escaped);
+                self.kind = Field::Kind::text;
+                self.set_raw(std::string_view(at + 1, static_cast<size_t>(close - at - 1)));
+                self.escaped = escaped;
+                self.empty = close == at + 1;
+                return close + 1;
+            }
+            case 't':
+            case 'f':
+                self.kind = Field::Kind::boolean;
+                self.truth = *at == 't';
+                return at + (self.truth ? 4 : 5);
+            case 'n': self.kind = Field::Kind::null; return at + 4;
+            default: {
+                bool integer = false;
+                const size_t length = json_tokens::number_length(std::string_view(at, static_cast<size_t>(end_ - at)), integer);
+                self.kind = Field::Kind::number;
+                self.set_raw(std::string_view(at, length));
+                return at + length;
+            }
         }
     }
 
 private:
-    void walk_list(od::value value, Field& self, int depth) {
-        od::array list;
-        if (value.get_array().get(list)) throw NotJson();
-        self.kind = Field::Kind::list;
-        self.empty = true;
-        for (auto element : list) {
-            od::value inner;
-            if (std::move(element).get(inner)) throw NotJson();
-            self.empty = false;
-            Field ignored;
-            walk(inner, -2, ignored, 0, depth + 1);
-        }
-    }
-
-    void walk_map(od::value value, int node, Field& self, size_t base, int depth) {
-        od::object map;
-        if (value.get_object().get(map)) throw NotJson();
+    const char* map(const char* at, int node, Field& self, size_t base) {
         self.kind = Field::Kind::map;
-        self.empty = true;
+        self.set_raw(std::string_view(at, 1));
         const std::vector<int>* children = node == -1 ? &plan_.top() : node >= 0 ? &plan_.node(node).children : nullptr;
-        for (auto member : map) {
-            od::field entry;
-            if (std::move(member).get(entry)) throw NotJson();
-            self.empty = false;
-            const int child = match(entry.key(), children && !children->empty() ? children : nullptr);
-            od::value inner = entry.value();
-            Field ignored;
+        if (children == nullptr || children->empty()) {
+            self.empty = *skip_space(at + 1, end_) == '}';
+            return skip_value(at, end_);
+        }
+        self.empty = true;
+        at = skip_space(at + 1, end_);
+        if (*at == '}') return at + 1;
+        self.empty = false;
+        for (;;) {
+            bool escaped = false;
+            const char* close = string_end(at + 1, end_, escaped);
+            const int child = match(std::string_view(at + 1, static_cast<size_t>(close - at - 1)), escaped, *children);
+            at = skip_space(skip_space(close + 1, end_) + 1, end_);  // past the colon
             if (child < 0) {
-                walk(inner, -2, ignored, 0, depth + 1);
-                continue;
+                at = skip_value(at, end_);
+            } else {
+                // A repeated key: the last value counts, so what the first one left is cleared.
+                clear(child, base);
+                at = value(at, child, fields_[base + 1 + child], base);
             }
-            // A repeated key: the last value counts, so what the first one left is cleared.
-            clear(child, base);
-            walk(inner, child, fields_[base + 1 + child], base, depth + 1);
+            at = skip_space(at, end_);
+            if (*at == '}') return at + 1;
+            at = skip_space(at + 1, end_);  // past the comma
         }
     }
 
@@ -126,42 +105,24 @@ private:
         for (const int child : plan_.node(node).children) clear(child, base);
     }
 
-    // The plan node among `children` named by the key, or -2; every key's escapes are checked.
-    int match(od::raw_json_string key, const std::vector<int>* children) {
-        const char* start = reinterpret_cast<const char*>(key.raw());
-        const char* end = start;
-        while (true) {
-            end = static_cast<const char*>(std::memchr(end, '"', static_cast<size_t>(body_end_ - end)));
-            if (!end) throw NotJson();
-            size_t slashes = 0;
-            while (end - slashes > start && end[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
-            if (slashes % 2 == 0) break;
-            ++end;
-        }
-        const std::string_view raw(start, static_cast<size_t>(end - start));
-        const bool escaped = raw.find('\\') != std::string_view::npos;
-        if (!escaped) return children ? find(raw, *children) : -2;
+    // The plan node among `children` named by the key's raw characters, or -1.
+    int match(std::string_view raw, bool escaped, const std::vector<int>& children) const {
+        if (!escaped) return find(raw, children);
         std::string decoded;
-        if (!unescape(raw, &decoded)) throw NotJson();
-        return children ? find(decoded, *children) : -2;
+        unescape(raw, &decoded);
+        return find(decoded, children);
     }
 
     int find(std::string_view name, const std::vector<int>& children) const {
         for (const int child : children)
             if (plan_.node(child).key == name) return child;
-        return -2;
+        return -1;
     }
 
     const FieldPlan& plan_;
     std::vector<Field>& fields_;
-    const char* body_end_;
+    const char* end_;
 };
-
-// Nothing but white space may follow the answer's value.
-void at_end(od::document& document) {
-    const char* location = nullptr;
-    if (document.current_location().get(location) != simdjson::OUT_OF_BOUNDS) throw NotJson();
-}
 
 }  // namespace
 
@@ -191,88 +152,45 @@ int FieldPlan::add(const std::string& path) {
 }
 
 CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token) {
-    load_simdjson();
-    // The parser reads a little past the end; the transport's buffer normally has that room. The
-    // room also keeps the body out of the string's inner buffer, so that moving the answer keeps
-    // the views of its items valid.
-    if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    // Views of the items point into the body: a short body would live inside the string itself,
+    // where moving the answer would leave them behind.
+    if (body.capacity() < 32) body.reserve(32);
     CheckedAnswer answer;
     answer.body = std::move(body);
-    // On Demand reads what it is asked for and does not check every separator between values;
-    // a pass over the grammar (no document built) keeps malformed answers out. It also finds
-    // the items of a list, which are then parsed one at a time: the parser's buffers stay at
-    // the size of the largest item, not of the whole answer.
-    if (!is_json_text(answer.body, &answer.items) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
+    size_t deepest = 0;
+    if (!is_json_text(answer.body, &answer.items, &deepest) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
         throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
     answer.is_list = answer.body[answer.body.find_first_not_of(" \t\r\n")] == '[';
+    // The items of a list count from 1, as does the whole of any other answer.
+    if (deepest + (answer.is_list ? 0 : 1) > kMaxDepth)
+        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
+                               " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
     return answer;
 }
 
 Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
-    return read_page(check_answer(std::move(body), address, token), address, plan, token);
+    return read_page(check_answer(std::move(body), address, token), plan);
 }
 
-Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan, std::string_view token) {
+Page read_page(CheckedAnswer answer, const FieldPlan& plan) {
     Page page;
     page.plan = &plan;
     page.body_ = std::move(answer.body);
     page.sizes_ = 1 + plan.slots();
-    const std::vector<std::string_view>& items = answer.items;
-    try {
-        // One parser for every page of a run, so that its buffers are allocated once.
-        static thread_local od::parser parser;
-        Walker walker(plan, page.fields_, page.body_);
-        if (answer.is_list) {
-            page.root.kind = Field::Kind::list;
-            page.root.empty = items.empty();
-            page.fields_.reserve(items.size() * page.sizes_);
-            const char* const room_end = page.body_.data() + page.body_.capacity();
-            for (const std::string_view item : items) {
-                const size_t base = page.fields_.size();
-                page.fields_.resize(base + page.sizes_);
-                if (item[0] == '{' || item[0] == '[') {
-                    // Room for items up to twice the largest so far: growing by each slightly
-                    // larger item would allocate anew every few items.
-                    if (parser.capacity() < item.size() &&
-                        parser.allocate(std::max({item.size(), 2 * parser.capacity(), size_t{1} << 16}),
-                                        parser.max_depth()) != simdjson::SUCCESS)
-                        throw std::bad_alloc();
-                    od::document document;
-                    od::value value;
-                    if (parser.iterate(item.data(), item.size(), static_cast<size_t>(room_end - item.data()))
-                            .get(document) ||
-                        document.get_value().get(value))
-                        throw NotJson();
-                    walker.walk(value, -1, page.fields_[base], base, 1);
-                } else {
-                    Walker::scalar(item, page.fields_[base]);
-                }
-                page.fields_[base].set_raw(item);
-            }
-            return page;
-        }
-        od::document document;
-        if (parser.iterate(page.body_.data(), page.body_.size(), page.body_.capacity()).get(document)) throw NotJson();
-        od::json_type type;
-        if (document.type().get(type)) throw NotJson();
-        if (type == od::json_type::object) {
-            od::value value;
-            if (document.get_value().get(value)) throw NotJson();
-            walker.walk(value, -2, page.root, 0, 1);
-        } else {
-            // A scalar answer's token runs to the next value, if there is one.
-            std::string_view token;
-            if (document.raw_json_token().get(token)) throw NotJson();
-            if (token.data() + token.size() != page.body_.data() + page.body_.size()) throw NotJson();
-            Walker::scalar(token, page.root);
-            return page;
-        }
-        at_end(document);
-    } catch (const NotJson&) {
-        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
-    } catch (const TooDeep&) {
-        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
-                               " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    const char* const end = page.body_.data() + page.body_.size();
+    PlanReader reader(plan, page.fields_, end);
+    if (!answer.is_list) {
+        reader.value(skip_space(page.body_.data(), end), -2, page.root, 0);
+        return page;
+    }
+    page.root.kind = Field::Kind::list;
+    page.root.empty = answer.items.empty();
+    page.fields_.resize(answer.items.size() * page.sizes_);
+    size_t base = 0;
+    for (const std::string_view item : answer.items) {
+        reader.value(item.data(), -1, page.fields_[base], base);
+        page.fields_[base].set_raw(item);
+        base += page.sizes_;
     }
     return page;
 }

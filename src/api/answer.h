@@ -87,8 +87,7 @@ public:
     std::string_view body() const { return body_; }
 
 private:
-    friend Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan,
-                          std::string_view token);
+    friend Page read_page(CheckedAnswer answer, const FieldPlan& plan);
     std::string body_;
     size_t sizes_ = 1;
     std::vector<Field> fields_;
@@ -119,7 +118,8 @@ struct CheckedAnswer {
 };
 
 // The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body
-// included, is an UnreadableAnswer naming the address with `token` hidden.
+// included, or values nested deeper than a listing reads, is an UnreadableAnswer naming the address
+// with `token` hidden.
 CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token);
-// Reads a checked answer with the plan.
-Page read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan, std::string_view token);
+// Reads a checked answer with the plan; what passed the check is always read.
+Page read_page(CheckedAnswer answer, const FieldPlan& plan);

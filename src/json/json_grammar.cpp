@@ -1,26 +1,21 @@
 #include "json/json_grammar.h"
+#include "json/json_scan.h"
 #include "json/json_tokens.h"
 #include "text/hex.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Bytes that end a run of plain characters inside a string: the quote, the backslash and the
-// controls, which JSON allows only escaped.
-constexpr std::array<bool, 256> kStringStop = [] {
-    std::array<bool, 256> stop{};
-    for (int c = 0; c < 0x20; ++c) stop[c] = true;
-    stop['"'] = stop['\\'] = true;
-    return stop;
-}();
-
 class Checker {
 public:
     Checker(std::string_view text, std::vector<std::string_view>* items)
         : at_(text.data()), end_(text.data() + text.size()), items_(items) {}
+
+    // The most containers around one value, once text() has run.
+    size_t deepest() const { return deepest_; }
 
     bool text() {
         if (end_ - at_ >= 3 && at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
@@ -49,6 +44,7 @@ private:
                     ++at_;
                 } else {
                     open.push_back(c);
+                    deepest_ = std::max(deepest_, open.size());
                     if (c == '{' && !member_name()) return false;
                     continue;
                 }
@@ -116,7 +112,7 @@ private:
     bool string() {
         ++at_;
         for (;;) {
-            while (at_ != end_ && !kStringStop[static_cast<unsigned char>(*at_)]) ++at_;
+            at_ = json_scan::string_stop(at_, end_);
             if (at_ == end_) return false;
             const char c = *at_++;
             if (c == '"') return true;
@@ -142,18 +138,43 @@ private:
         return true;
     }
 
-    void skip_space() {
-        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
-    }
+    void skip_space() { at_ = json_scan::skip_space(at_, end_); }
 
     const char* at_;
     const char* end_;
     std::vector<std::string_view>* items_;
+    size_t deepest_ = 0;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text, std::vector<std::string_view>* items) {
+bool is_json_text(std::string_view text, std::vector<std::string_view>* items, size_t* deepest) {
     if (items) items->clear();
-    return Checker(text, items).text();
+    Checker checker(text, items);
+    const bool json = checker.text();
+    if (deepest) *deepest = checker.deepest();
+    return json;
 }
+
+namespace json_scan {
+
+const char* skip_value(const char* at, const char* end) {
+    bool escaped = false;
+    switch (*at) {
+        case '"': return string_end(at + 1, end, escaped) + 1;
+        case '[':
+        case '{': break;
+        default:  // a number or a word runs to the next separator, closer or space
+            while (at != end && *at != ',' && *at != ']' && *at != '}' && !is_space(*at)) ++at;
+            return at;
+    }
+    size_t depth = 0;
+    for (;; ++at) {
+        const char c = *at;
+        if (c == '"') at = string_end(at + 1, end, escaped);
+        else if (c == '[' || c == '{') ++depth;
+        else if ((c == ']' || c == '}') && --depth == 0) return at + 1;
+    }
+}
+
+}  // namespace json_scan

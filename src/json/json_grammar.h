@@ -12,5 +12,6 @@
 #include <vector>
 
 // `items`, when given and the value is a list, receives the text of each of its items (white space
-// around them left out), in order.
-bool is_json_text(std::string_view text, std::vector<std::string_view>* items = nullptr);
+// around them left out), in order. `deepest`, when given, receives the most lists and maps around
+// any one value (0 for a text that holds none).
+bool is_json_text(std::string_view text, std::vector<std::string_view>* items = nullptr, size_t* deepest = nullptr);

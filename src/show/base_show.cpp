@@ -71,7 +71,7 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
 }
 
 PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
-    Page page = read_page(std::move(answer), address, plan, ctx_.requests_api.token());
+    Page page = read_page(std::move(answer), plan);
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;

@@ -2,7 +2,8 @@
 
 void Items::append(Page page) {
     auto shared = std::make_shared<const Page>(std::move(page));
-    items_.reserve(items_.size() + shared->size());
+    // No exact reserve here: growing to the exact size page after page would copy the whole
+    // list again for each page.
     for (size_t i = 0; i < shared->size(); ++i) items_.push_back({shared.get(), i});
     pages_.push_back(std::move(shared));
 }

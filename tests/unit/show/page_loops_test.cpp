@@ -71,7 +71,7 @@ std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
         PageLoops::Loop& loop = loops.emplace_back();
         loop.address = [name](long long page) { return page_url(name, page); };
         loop.read = [](CheckedAnswer answer, const std::string& address) {
-            Page page = read_page(std::move(answer), address, kPlan, "");
+            Page page = read_page(std::move(answer), kPlan);
             if (page.root.kind != Field::Kind::list) throw std::runtime_error("not a list: " + address);
             const bool last = page.size() < 2;
             return PageLoops::PageItems{std::move(page), last};

@@ -69,32 +69,57 @@ public:
         }
     }
 
+    // An item that is a map, whose member names the check has found (`names` up to `names_end`,
+    // each at its opening quote): only the values of the keys the plan names are looked at.
+    void item_map(const char* at, const char* const* names, const char* const* names_end, Field& self, size_t base) {
+        self.kind = Field::Kind::map;
+        self.set_raw(std::string_view(at, 1));
+        self.empty = names == names_end;
+        const Children top{&plan_.top(), plan_.top_lengths()};
+        for (; names != names_end; ++names) {
+            // Most names differ in length from every key the plan reads: those are passed over
+            // without a look at their value.
+            const char* stop = json_scan::string_stop(*names + 1, end_);
+            if (*stop == '"' && !(top.lengths & FieldPlan::length_bit(static_cast<size_t>(stop - *names - 1)))) continue;
+            member(*names, top, base, false);
+        }
+    }
+
 private:
+    struct Children {
+        const std::vector<int>* nodes;
+        std::uint64_t lengths;  // as FieldPlan::Node::child_lengths
+    };
+
+    // The member whose name opens at `at`: its value is read when the plan names its key. Returns
+    // the end of the value, or with `to_end` unset, where the value starts when it is not read.
+    const char* member(const char* at, const Children& children, size_t base, bool to_end) {
+        bool escaped = false;
+        const char* close = string_end(at + 1, end_, escaped);
+        const std::string_view key(at + 1, static_cast<size_t>(close - at - 1));
+        const int child = escaped || (children.lengths & FieldPlan::length_bit(key.size()))
+                              ? match(key, escaped, *children.nodes)
+                              : -1;
+        at = skip_space(skip_space(close + 1, end_) + 1, end_);  // past the colon
+        if (child < 0) return to_end ? skip_value(at, end_) : at;
+        // A repeated key: the last value counts, so what the first one left is cleared.
+        clear(child, base);
+        return value(at, child, fields_[base + 1 + child], base);
+    }
+
     const char* map(const char* at, int node, Field& self, size_t base) {
         self.kind = Field::Kind::map;
         self.set_raw(std::string_view(at, 1));
-        const std::vector<int>* children = node == -1 ? &plan_.top() : node >= 0 ? &plan_.node(node).children : nullptr;
-        if (children == nullptr || children->empty()) {
-            self.empty = *skip_space(at + 1, end_) == '}';
-            return skip_value(at, end_);
-        }
-        self.empty = true;
+        const Children children = node == -1  ? Children{&plan_.top(), plan_.top_lengths()}
+                                  : node >= 0 ? Children{&plan_.node(node).children, plan_.node(node).child_lengths}
+                                              : Children{nullptr, 0};
+        const char* const open = at;
         at = skip_space(at + 1, end_);
-        if (*at == '}') return at + 1;
-        self.empty = false;
+        self.empty = *at == '}';
+        if (children.nodes == nullptr || children.nodes->empty()) return skip_value(open, end_);
+        if (self.empty) return at + 1;
         for (;;) {
-            bool escaped = false;
-            const char* close = string_end(at + 1, end_, escaped);
-            const int child = match(std::string_view(at + 1, static_cast<size_t>(close - at - 1)), escaped, *children);
-            at = skip_space(skip_space(close + 1, end_) + 1, end_);  // past the colon
-            if (child < 0) {
-                at = skip_value(at, end_);
-            } else {
-                // A repeated key: the last value counts, so what the first one left is cleared.
-                clear(child, base);
-                at = value(at, child, fields_[base + 1 + child], base);
-            }
-            at = skip_space(at, end_);
+            at = skip_space(member(at, children, base, true), end_);
             if (*at == '}') return at + 1;
             at = skip_space(at + 1, end_);  // past the comma
         }
@@ -137,6 +162,8 @@ FieldPlan::FieldPlan(std::vector<std::string> paths) {
         nodes_[i].parent = parent;
         (parent < 0 ? top_ : nodes_[parent].children).push_back(static_cast<int>(i));
     }
+    for (const Node& node : nodes_)
+        (node.parent < 0 ? top_lengths_ : nodes_[node.parent].child_lengths) |= length_bit(node.key.size());
 }
 
 int FieldPlan::add(const std::string& path) {
@@ -158,7 +185,7 @@ CheckedAnswer check_answer(std::string body, const std::string& address, std::st
     CheckedAnswer answer;
     answer.body = std::move(body);
     size_t deepest = 0;
-    if (!is_json_text(answer.body, &answer.items, &deepest) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
+    if (!is_json_text(answer.body, &answer.list, &deepest) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
         throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
     answer.is_list = answer.body[answer.body.find_first_not_of(" \t\r\n")] == '[';
     // The items of a list count from 1, as does the whole of any other answer.
@@ -184,13 +211,19 @@ Page read_page(CheckedAnswer answer, const FieldPlan& plan) {
         return page;
     }
     page.root.kind = Field::Kind::list;
-    page.root.empty = answer.items.empty();
-    page.fields_.resize(answer.items.size() * page.sizes_);
-    size_t base = 0;
-    for (const std::string_view item : answer.items) {
-        reader.value(item.data(), -1, page.fields_[base], base);
+    const ListShape& list = answer.list;
+    page.root.empty = list.items.empty();
+    page.fields_.resize(list.items.size() * page.sizes_);
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const size_t base = i * page.sizes_;
+        const std::string_view item = list.items[i];
+        if (item[0] == '{') {
+            reader.item_map(item.data(), list.names.data() + list.first_name[i], list.names.data() + list.first_name[i + 1],
+                            page.fields_[base], base);
+        } else {
+            reader.value(item.data(), -1, page.fields_[base], base);
+        }
         page.fields_[base].set_raw(item);
-        base += page.sizes_;
     }
     return page;
 }

@@ -3,6 +3,7 @@
 // Reading the service's answers: each answer is parsed once, in place (the body is never copied),
 // and only the fields that a listing names are kept, as views into the body.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_grammar.h"
 #include "json/json_tokens.h"
 
 // One value of an answer as the program reads it.
@@ -61,10 +63,15 @@ public:
         std::string key;
         int parent;  // -1: a key of the item itself
         std::vector<int> children;
+        // Bit n set: a child's key is n bytes long (keys of 63 bytes or more set bit 63), so
+        // that most keys of an answer are passed over without a comparison.
+        std::uint64_t child_lengths = 0;
     };
     size_t slots() const { return nodes_.size(); }
     const Node& node(size_t slot) const { return nodes_[slot]; }
     const std::vector<int>& top() const { return top_; }
+    std::uint64_t top_lengths() const { return top_lengths_; }
+    static std::uint64_t length_bit(size_t length) { return std::uint64_t{1} << std::min<size_t>(length, 63); }
 
 private:
     int add(const std::string& path);
@@ -72,6 +79,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::string> paths_;  // per node
     std::vector<int> top_;
+    std::uint64_t top_lengths_ = 0;
 };
 
 // One answer: its body and, when it is a list, per item the item itself and the plan's fields.
@@ -103,8 +111,8 @@ public:
 // UnreadableAnswer naming the address with `token`, the token it carries, hidden.
 Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);
 
-// An answer that passed the grammar check, not yet read: its body and, when it is a list, the text
-// of each item (views into the body, which moving the answer keeps valid).
+// An answer that passed the grammar check, not yet read: its body and, when it is a list, the
+// shape the check found (views into the body, which moving the answer keeps valid).
 struct CheckedAnswer {
     CheckedAnswer() = default;
     CheckedAnswer(CheckedAnswer&&) = default;
@@ -114,7 +122,7 @@ struct CheckedAnswer {
 
     std::string body;
     bool is_list = false;
-    std::vector<std::string_view> items;
+    ListShape list;
 };
 
 // The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body

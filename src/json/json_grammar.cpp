@@ -11,8 +11,7 @@ namespace {
 
 class Checker {
 public:
-    Checker(std::string_view text, std::vector<std::string_view>* items)
-        : at_(text.data()), end_(text.data() + text.size()), items_(items) {}
+    Checker(std::string_view text, ListShape* list) : at_(text.data()), end_(text.data() + text.size()), list_(list) {}
 
     // The most containers around one value, once text() has run.
     size_t deepest() const { return deepest_; }
@@ -34,8 +33,11 @@ private:
         for (;;) {
             skip_space();
             if (at_ == end_) return false;
-            const bool item = items_ != nullptr && open.size() == 1 && open[0] == '[';
-            if (item) item_start = at_;
+            const bool item = list_ != nullptr && open.size() == 1 && open[0] == '[';
+            if (item) {
+                item_start = at_;
+                list_->first_name.push_back(list_->names.size());
+            }
             const char c = *at_;
             if (c == '[' || c == '{') {
                 ++at_;
@@ -45,7 +47,7 @@ private:
                 } else {
                     open.push_back(c);
                     deepest_ = std::max(deepest_, open.size());
-                    if (c == '{' && !member_name()) return false;
+                    if (c == '{' && !member_name(item)) return false;
                     continue;
                 }
             } else if (!scalar()) {
@@ -53,10 +55,13 @@ private:
             }
             // After a value: close containers or go on to the next item.
             for (;;) {
-                if (open.empty()) return true;
+                if (open.empty()) {
+                    if (list_ != nullptr) list_->first_name.push_back(list_->names.size());
+                    return true;
+                }
                 // Reached once after each item of a top-level list, right after its text.
                 if (item_start != nullptr && open.size() == 1) {
-                    items_->emplace_back(item_start, static_cast<size_t>(at_ - item_start));
+                    list_->items.emplace_back(item_start, static_cast<size_t>(at_ - item_start));
                     item_start = nullptr;
                 }
                 skip_space();
@@ -64,7 +69,7 @@ private:
                 const char kind = open.back();
                 if (*at_ == ',') {
                     ++at_;
-                    if (kind == '{' && !member_name()) return false;
+                    if (kind == '{' && !member_name(list_ != nullptr && open.size() == 2 && open[0] == '[')) return false;
                     break;
                 }
                 if (*at_ != (kind == '[' ? ']' : '}')) return false;
@@ -74,10 +79,12 @@ private:
         }
     }
 
-    // A member's name and the colon after it.
-    bool member_name() {
+    // A member's name and the colon after it; `of_item`: a member of an item of the list.
+    bool member_name(bool of_item) {
         skip_space();
-        if (at_ == end_ || *at_ != '"' || !string()) return false;
+        if (at_ == end_ || *at_ != '"') return false;
+        if (of_item) list_->names.push_back(at_);
+        if (!string()) return false;
         skip_space();
         if (at_ == end_ || *at_ != ':') return false;
         ++at_;
@@ -142,15 +149,15 @@ private:
 
     const char* at_;
     const char* end_;
-    std::vector<std::string_view>* items_;
+    ListShape* list_;
     size_t deepest_ = 0;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text, std::vector<std::string_view>* items, size_t* deepest) {
-    if (items) items->clear();
-    Checker checker(text, items);
+bool is_json_text(std::string_view text, ListShape* list, size_t* deepest) {
+    if (list) *list = ListShape();
+    Checker checker(text, list);
     const bool json = checker.text();
     if (deepest) *deepest = checker.deepest();
     return json;
@@ -165,7 +172,7 @@ const char* skip_value(const char* at, const char* end) {
         case '[':
         case '{': break;
         default:  // a number or a word runs to the next separator, closer or space
-            while (at != end && *at != ',' && *at != ']' && *at != '}' && !is_space(*at)) ++at;
+            while (at != end && !kScalarEnd[static_cast<unsigned char>(*at)]) ++at;
             return at;
     }
     size_t depth = 0;

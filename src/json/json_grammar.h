@@ -8,10 +8,20 @@
 // and nesting costs no stack: this is the check every answer passes before it is read, where the
 // reader itself skips what it is not asked for.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
-// `items`, when given and the value is a list, receives the text of each of its items (white space
-// around them left out), in order. `deepest`, when given, receives the most lists and maps around
-// any one value (0 for a text that holds none).
-bool is_json_text(std::string_view text, std::vector<std::string_view>* items = nullptr, size_t* deepest = nullptr);
+// What the check finds of a list, on the way: the text of each item (white space around it left
+// out), and where each member name of the items that are maps begins (its opening quote), so that
+// a reader goes from name to name without passing over the values again. Item i's names are
+// names[first_name[i]] up to names[first_name[i + 1]].
+struct ListShape {
+    std::vector<std::string_view> items;
+    std::vector<const char*> names;
+    std::vector<size_t> first_name;
+};
+
+// `list`, when given and the value is a list, receives its shape. `deepest`, when given, receives
+// the most lists and maps around any one value (0 for a text that holds none).
+bool is_json_text(std::string_view text, ListShape* list = nullptr, size_t* deepest = nullptr);

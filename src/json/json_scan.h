@@ -44,10 +44,18 @@ inline const char* string_stop(const char* at, const char* end) {
 
 inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// Answers are mostly written without white space between tokens: one comparison decides that.
 inline const char* skip_space(const char* at, const char* end) {
-    while (at != end && is_space(*at)) ++at;
+    while (at != end && static_cast<unsigned char>(*at) <= ' ' && is_space(*at)) ++at;
     return at;
 }
+
+// Bytes that end a number or a word (true, false, null): separators, closers and white space.
+inline constexpr std::array<bool, 256> kScalarEnd = [] {
+    std::array<bool, 256> end{};
+    for (const char c : {',', ']', '}', ' ', '\n', '\r', '\t'}) end[static_cast<unsigned char>(c)] = true;
+    return end;
+}();
 
 // In text that passed the grammar check: from just past a string's opening quote, its closing
 // quote; `escaped` tells whether a backslash came on the way.

@@ -11,18 +11,13 @@ const std::string& diagnostic_owner() {
 }
 
 const Field& FieldReaders::_field(const Items::Item& item, size_t slot) {
-    const FieldPlan& plan = *item.page->plan;
-    std::vector<size_t> path;
-    for (int node = static_cast<int>(slot); node >= 0; node = plan.node(static_cast<size_t>(node)).parent)
-        path.push_back(static_cast<size_t>(node));
-    const Field* holder = &item.self();
-    for (auto node = path.rbegin(); node != path.rend(); ++node) {
-        if (!holder->is_map()) throw std::runtime_error(diagnostic_owner() + " is not a map: " + described(field_json(*holder)));
-        holder = &item.at(*node);
-        if (!holder->present())
-            throw std::runtime_error(diagnostic_owner() + " has no '" + plan.node(*node).key + "'");
-    }
-    return *holder;
+    // The maps on the way are checked from the item down, so that the first one missing is named.
+    const FieldPlan::Node& node = item.page->plan->node(slot);
+    const Field& holder = node.parent < 0 ? item.self() : _field(item, static_cast<size_t>(node.parent));
+    if (!holder.is_map()) throw std::runtime_error(diagnostic_owner() + " is not a map: " + described(field_json(holder)));
+    const Field& value = item.at(slot);
+    if (!value.present()) throw std::runtime_error(diagnostic_owner() + " has no '" + node.key + "'");
+    return value;
 }
 
 std::string FieldReaders::_text_field(const Items::Item& item, size_t slot) {

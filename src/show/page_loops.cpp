@@ -110,7 +110,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
                                    " repeats the previous page: the service ignores the page number");
         if (page == 1) state.announced = announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
         CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token());
-        if (answer.is_list && static_cast<long long>(answer.items.size()) >= per_page_) {
+        if (answer.is_list && static_cast<long long>(answer.list.items.size()) >= per_page_) {
             state.full = page;
             fill();
         }

@@ -1,5 +1,9 @@
 #include "text/visible_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/hex.h"
 #include "text/utf8.h"
 
@@ -84,6 +88,25 @@ std::string visible(std::string_view text, bool keep_lines) {
     return out;
 }
 
+// The length of the run of plain ASCII that starts the text, 16 bytes at a time where the
+// processor allows: most of what a listing shows is such a run.
+size_t plain_ascii_run(std::string_view text) {
+    size_t pos = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i above = _mm_set1_epi8(0x7F);
+    for (; text.size() - pos >= 16; pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        // Signed comparison: bytes from 0x80 on are negative, so not above 0x1F.
+        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, below), _mm_cmplt_epi8(bytes, above));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) return pos + static_cast<size_t>(__builtin_ctz(~mask));
+    }
+#endif
+    while (pos < text.size() && is_plain_ascii(text[pos])) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 std::string visible_text(std::string_view text) { return visible(text, false); }
@@ -91,7 +114,7 @@ std::string visible_text(std::string_view text) { return visible(text, false); }
 std::string visible_lines(std::string_view text) { return visible(text, true); }
 
 bool needs_visible_form(std::string_view text) {
-    for (size_t pos = 0; pos < text.size();) {
+    for (size_t pos = plain_ascii_run(text); pos < text.size();) {
         if (is_plain_ascii(text[pos])) {
             ++pos;
             continue;

@@ -77,11 +77,17 @@ public:
         self.empty = names == names_end;
         const Children top{&plan_.top(), plan_.top_lengths()};
         for (; names != names_end; ++names) {
+            const char* stop = json_scan::string_stop(*names + 1, end_);
+            if (*stop != '"') {  // a name with escapes
+                member(*names, top, base, false);
+                continue;
+            }
             // Most names differ in length from every key the plan reads: those are passed over
             // without a look at their value.
-            const char* stop = json_scan::string_stop(*names + 1, end_);
-            if (*stop == '"' && !(top.lengths & FieldPlan::length_bit(static_cast<size_t>(stop - *names - 1)))) continue;
-            member(*names, top, base, false);
+            const std::string_view key(*names + 1, static_cast<size_t>(stop - *names - 1));
+            if (!(top.lengths & FieldPlan::length_bit(key.size()))) continue;
+            const int child = find(key, *top.nodes);
+            if (child >= 0) read_member(child, skip_space(skip_space(stop + 1, end_) + 1, end_), base);
         }
     }
 
@@ -102,6 +108,11 @@ private:
                               : -1;
         at = skip_space(skip_space(close + 1, end_) + 1, end_);  // past the colon
         if (child < 0) return to_end ? skip_value(at, end_) : at;
+        return read_member(child, at, base);
+    }
+
+    // The value at `at` of the member the plan names `child`.
+    const char* read_member(int child, const char* at, size_t base) {
         // A repeated key: the last value counts, so what the first one left is cleared.
         clear(child, base);
         return value(at, child, fields_[base + 1 + child], base);
@@ -139,8 +150,10 @@ private:
     }
 
     int find(std::string_view name, const std::vector<int>& children) const {
-        for (const int child : children)
-            if (plan_.node(child).key == name) return child;
+        for (const int child : children) {
+            const std::string& key = plan_.node(child).key;
+            if (key.size() == name.size() && (name.empty() || (key[0] == name[0] && key == name))) return child;
+        }
         return -1;
     }
 

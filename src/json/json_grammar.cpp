@@ -4,151 +4,162 @@
 #include "text/hex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Each step takes the position and the end of the text and returns where the text goes on, or
+// null when it breaks the grammar. Positions are kept in locals, not in members: a char written
+// anywhere may alias a member, which would reload it after every store.
+
+// Just past a backslash.
+const char* escape(const char* at, const char* end) {
+    if (at == end) return nullptr;
+    switch (*at++) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return at;
+        case 'u': break;
+        default: return nullptr;
+    }
+    unsigned value = 0;
+    return read_hex4(std::string_view(at, static_cast<size_t>(end - at)), 0, value) ? at + 4 : nullptr;
+}
+
+// Just past a string's opening quote.
+inline const char* string_rest(const char* at, const char* end) {
+    for (;;) {
+        at = json_scan::string_stop(at, end);
+        if (at == end) return nullptr;
+        const char c = *at++;
+        if (c == '"') return at;
+        if (c != '\\' || (at = escape(at, end)) == nullptr) return nullptr;
+    }
+}
+
+inline const char* word(const char* at, const char* end, const char* expected, size_t length) {
+    return static_cast<size_t>(end - at) >= length && std::memcmp(at, expected, length) == 0 ? at + length : nullptr;
+}
+
+inline const char* number(const char* at, const char* end) {
+    // Most numbers of an answer are plain integers: their digits are passed here; anything else is
+    // left to the whole grammar.
+    const char* digit = at;
+    if (digit != end && *digit >= '1' && *digit <= '9') {
+        do ++digit;
+        while (digit != end && *digit >= '0' && *digit <= '9');
+        if (digit == end || (*digit != '.' && *digit != 'e' && *digit != 'E')) return digit;
+    }
+    bool integer = false;
+    const size_t length = json_tokens::number_length(std::string_view(at, static_cast<size_t>(end - at)), integer);
+    return length > 0 ? at + length : nullptr;
+}
+
+inline const char* scalar(const char* at, const char* end) {
+    switch (*at) {
+        case '"': return string_rest(at + 1, end);
+        case 't': return word(at, end, "true", 4);
+        case 'f': return word(at, end, "false", 5);
+        case 'n': return word(at, end, "null", 4);
+        default: return number(at, end);
+    }
+}
+
+// A member's name (at its opening quote, white space before it passed) and the colon after it.
+inline const char* member_name(const char* at, const char* end) {
+    if (at == end || *at != '"' || (at = string_rest(at + 1, end)) == nullptr) return nullptr;
+    at = json_scan::skip_space(at, end);
+    return at != end && *at == ':' ? at + 1 : nullptr;
+}
+
 class Checker {
 public:
-    Checker(std::string_view text, ListShape* list) : at_(text.data()), end_(text.data() + text.size()), list_(list) {}
+    Checker(std::string_view text, ListShape* list) : text_(text), list_(list) {}
 
     // The most containers around one value, once text() has run.
     size_t deepest() const { return deepest_; }
 
     bool text() {
-        if (end_ - at_ >= 3 && at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
-        skip_space();
-        if (!value()) return false;
-        skip_space();
-        return at_ == end_;
+        const char* at = text_.data();
+        const char* const end = at + text_.size();
+        if (end - at >= 3 && at[0] == '\xEF' && at[1] == '\xBB' && at[2] == '\xBF') at += 3;
+        at = json_scan::skip_space(at, end);
+        if (at == end) return false;
+        at = value(at, end, list_ != nullptr && *at == '[');
+        return at != nullptr && json_scan::skip_space(at, end) == end;
     }
 
 private:
-    // Containers are followed with an explicit stack of their kinds ('[' or '{'), so that depth
-    // costs heap, not stack.
-    bool value() {
+    // The value at `at`; `shape`: the value is a list whose shape is asked for. Containers are
+    // followed with an explicit stack of their kinds ('[' or '{'), so that depth costs heap, not
+    // stack. The closer of a kind is the kind plus 2 (']' and '}').
+    const char* value(const char* at, const char* const end, const bool shape) {
         std::vector<char> open;
+        size_t depth = 0;  // the containers open: open[0] up to open[depth - 1]
         const char* item_start = nullptr;
+        // A name's position, when it is a member of an item of the list.
+        const auto note_name = [&](const char* name) {
+            if (shape && depth == 2) list_->names.push_back(name);
+        };
         for (;;) {
-            skip_space();
-            if (at_ == end_) return false;
-            const bool item = list_ != nullptr && open.size() == 1 && open[0] == '[';
-            if (item) {
-                item_start = at_;
+            at = json_scan::skip_space(at, end);
+            if (at == end) return nullptr;
+            if (shape && depth == 1) {
+                item_start = at;
                 list_->first_name.push_back(list_->names.size());
             }
-            const char c = *at_;
+            const char c = *at;
             if (c == '[' || c == '{') {
-                ++at_;
-                skip_space();
-                if (at_ != end_ && *at_ == (c == '[' ? ']' : '}')) {
-                    ++at_;
+                at = json_scan::skip_space(at + 1, end);
+                if (at == end) return nullptr;
+                if (*at == c + 2) {
+                    ++at;
                 } else {
-                    open.push_back(c);
-                    deepest_ = std::max(deepest_, open.size());
-                    if (c == '{' && !member_name(item)) return false;
+                    if (depth == open.size()) open.push_back(c);
+                    else open[depth] = c;
+                    ++depth;
+                    deepest_ = std::max(deepest_, depth);
+                    if (c == '{') {
+                        note_name(at);
+                        if ((at = member_name(at, end)) == nullptr) return nullptr;
+                    }
                     continue;
                 }
-            } else if (!scalar()) {
-                return false;
+            } else if ((at = scalar(at, end)) == nullptr) {
+                return nullptr;
             }
             // After a value: close containers or go on to the next item.
             for (;;) {
-                if (open.empty()) {
+                if (depth == 0) {
                     if (list_ != nullptr) list_->first_name.push_back(list_->names.size());
-                    return true;
+                    return at;
                 }
                 // Reached once after each item of a top-level list, right after its text.
-                if (item_start != nullptr && open.size() == 1) {
-                    list_->items.emplace_back(item_start, static_cast<size_t>(at_ - item_start));
+                if (item_start != nullptr && depth == 1) {
+                    list_->items.emplace_back(item_start, static_cast<size_t>(at - item_start));
                     item_start = nullptr;
                 }
-                skip_space();
-                if (at_ == end_) return false;
-                const char kind = open.back();
-                if (*at_ == ',') {
-                    ++at_;
-                    if (kind == '{' && !member_name(list_ != nullptr && open.size() == 2 && open[0] == '[')) return false;
+                at = json_scan::skip_space(at, end);
+                if (at == end) return nullptr;
+                const char kind = open[depth - 1];
+                if (*at == ',') {
+                    if (kind == '{') {
+                        at = json_scan::skip_space(at + 1, end);
+                        note_name(at);
+                        if ((at = member_name(at, end)) == nullptr) return nullptr;
+                    } else {
+                        ++at;
+                    }
                     break;
                 }
-                if (*at_ != (kind == '[' ? ']' : '}')) return false;
-                ++at_;
-                open.pop_back();
+                if (*at != kind + 2) return nullptr;
+                ++at;
+                --depth;
             }
         }
     }
 
-    // A member's name and the colon after it; `of_item`: a member of an item of the list.
-    bool member_name(bool of_item) {
-        skip_space();
-        if (at_ == end_ || *at_ != '"') return false;
-        if (of_item) list_->names.push_back(at_);
-        if (!string()) return false;
-        skip_space();
-        if (at_ == end_ || *at_ != ':') return false;
-        ++at_;
-        return true;
-    }
-
-    bool scalar() {
-        switch (*at_) {
-        case '"': return string();
-        case 't': return word("true");
-        case 'f': return word("false");
-        case 'n': return word("null");
-        default: return number();
-        }
-    }
-
-    bool word(std::string_view expected) {
-        if (static_cast<size_t>(end_ - at_) < expected.size() || std::string_view(at_, expected.size()) != expected)
-            return false;
-        at_ += expected.size();
-        return true;
-    }
-
-    bool number() {
-        bool integer = false;
-        const size_t length = json_tokens::number_length(std::string_view(at_, end_ - at_), integer);
-        at_ += length;
-        return length > 0;
-    }
-
-    // At the opening quote.
-    bool string() {
-        ++at_;
-        for (;;) {
-            at_ = json_scan::string_stop(at_, end_);
-            if (at_ == end_) return false;
-            const char c = *at_++;
-            if (c == '"') return true;
-            if (c != '\\' || !escape()) return false;
-        }
-    }
-
-    // After a backslash.
-    bool escape() {
-        if (at_ == end_) return false;
-        switch (*at_++) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
-        case 'u': break;
-        default: return false;
-        }
-        return hex4();
-    }
-
-    bool hex4() {
-        unsigned value = 0;
-        if (!read_hex4(std::string_view(at_, end_ - at_), 0, value)) return false;
-        at_ += 4;
-        return true;
-    }
-
-    void skip_space() { at_ = json_scan::skip_space(at_, end_); }
-
-    const char* at_;
-    const char* end_;
+    std::string_view text_;
     ListShape* list_;
     size_t deepest_ = 0;
 };

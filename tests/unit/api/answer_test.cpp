@@ -236,3 +236,38 @@ TEST(AnswerReader, FieldsReadAsTheJsonValueHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader goes from one member name of an item to the next as the grammar pass found them:
+// white space anywhere, names that hold escapes, and keys of the plan inside maps the plan does
+// not name must not throw it off.
+TEST(AnswerReader, NamesAreFoundWhateverStandsAroundThem) {
+    enum { kName, kLogin };
+    const FieldPlan plan({"name", "user/login"});
+    const struct {
+        const char* body;
+        const char* name;   // "" when the item has none
+        const char* login;  // "" when the item has none
+    } cases[] = {
+        {R"([{"name":"a","user":{"login":"b"}}])", "a", "b"},
+        {"[ {\n \"name\" :\t\"a\" ,\r\n \"user\" : { \"login\" : \"b\" } } ]", "a", "b"},
+        // Escaped names: one as long as "name" that is another key, one that is "name".
+        {R"([{"x\"y": "no", "n\u0061me": "yes"}])", "yes", ""},
+        // The plan's keys inside maps it does not name, and inside lists.
+        {R"([{"other": {"name": "no", "user": {"login": "no"}}, "list": [{"name": "no"}], "name": "a"}])", "a", ""},
+        {R"([{"user": [{"login": "no"}], "name": "a"}])", "a", ""},
+        // Values that hold what looks like names.
+        {R"([{"description": "\"name\": \"no\"", "name": "a", "user": {"bio": "{\"login\": 1}", "login": "b"}}])", "a", "b"},
+        {R"([{}])", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Page page = read_page(c.body, kAddress, plan, kToken);
+        ASSERT_EQ(page.size(), 1u);
+        EXPECT_EQ(page.field(0, kName).present() ? field_text(page.field(0, kName)) : "", c.name);
+        EXPECT_EQ(page.field(0, kLogin).present() ? field_text(page.field(0, kLogin)) : "", c.login);
+    }
+}
+
+}  // namespace

@@ -37,8 +37,16 @@ public:
             if (!multi_) throw TransportError("libcurl cannot create a transfer");
         }
         std::unique_ptr<Exchange> exchange = prepare(id, request);
-        if (request.not_before > Clock::now()) delayed_.push_back(std::move(exchange));
-        else start(std::move(exchange));
+        if (request.not_before > Clock::now()) {
+            delayed_.push_back(std::move(exchange));
+            return;
+        }
+        start(std::move(exchange));
+        // The request goes out now, not at the next wait: it travels, and the service answers,
+        // while the caller reads the answers it already has. A new transfer takes its connection
+        // at one turn of libcurl and writes its request at the next.
+        perform();
+        perform();
     }
 
     Completion wait() override {
@@ -80,12 +88,17 @@ private:
         }
     }
 
-    // Moves every transfer on; collects those that ended, and ends those that stalled.
-    void step() {
-        start_due();
+    // Moves every transfer on as far as it goes without waiting; what ended is collected by step.
+    void perform() {
         int still_running = 0;
         if (curl().multi_perform(multi_.get(), &still_running) != CURLM_OK)
             throw TransportError("libcurl cannot run the transfers");
+    }
+
+    // Moves every transfer on; collects those that ended, and ends those that stalled.
+    void step() {
+        start_due();
+        perform();
         int left = 0;
         while (CURLMsg* message = curl().multi_info_read(multi_.get(), &left))
             if (message->msg == CURLMSG_DONE) end(message->easy_handle, message->data.result);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -75,6 +76,24 @@ protected:
 
     FakeService service;
 };
+
+// ---------------------------------------------------------------- requests side by side
+
+// A page loop asks for the next page and then reads the page it has: the request must be on its
+// way while it does, not wait for the next call that waits for an answer.
+TEST_F(RequestsApiTest, AStartedGetOnAKeptConnectionIsSentBeforeItsAnswerIsAwaited) {
+    service.on("GET", "/orgs/kestrune/repos", {answer(200, "[]"), answer(200, "[]")});
+    RequestsApi api = make_api();
+    api.start_get(url("/orgs/kestrune/repos?page=1"));
+    ASSERT_FALSE(api.next_get().failure);
+    api.start_get(url("/orgs/kestrune/repos?page=2"));
+    // A generous bound, for a busy machine: without the request sent at once, it never arrives.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (request_count() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(request_count(), 2u);
+    EXPECT_FALSE(api.next_get().failure);
+}
 
 // ---------------------------------------------------------------- attempts and success
 

@@ -41,12 +41,17 @@ public:
             delayed_.push_back(std::move(exchange));
             return;
         }
+        CURL* handle = exchange->handle.get();
         start(std::move(exchange));
         // The request goes out now, not at the next wait: it travels, and the service answers,
-        // while the caller reads the answers it already has. A new transfer takes its connection
-        // at one turn of libcurl and writes its request at the next.
-        perform();
-        perform();
+        // while the caller reads the answers it already has. On a kept connection a new transfer
+        // takes the connection at one turn of libcurl and writes its request at a later one; a
+        // new connection is only begun here.
+        for (int turn = 0; turn < kTurnsToSend; ++turn) {
+            perform();
+            long sent = 0;
+            if (curl().easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &sent) != CURLE_OK || sent > 0) break;
+        }
     }
 
     Completion wait() override {
@@ -66,6 +71,7 @@ public:
 
 private:
     static constexpr size_t kSendId = static_cast<size_t>(-1);
+    static constexpr int kTurnsToSend = 4;
 
     void start(std::unique_ptr<Exchange> exchange) {
         exchange->watch = SpeedWatch(exchange->request.timeout, Clock::now());

@@ -11,6 +11,7 @@ add_executable(vantle_docs ${VANTLE_DOCS_DIR}/main.cpp ${VANTLE_DOCS_DIR}/levels
   ${CMAKE_SOURCE_DIR}/src/command_line/grammar.cpp
   ${CMAKE_SOURCE_DIR}/src/command_line/parser_option.cpp)
 target_include_directories(vantle_docs PRIVATE ${CMAKE_SOURCE_DIR}/src)
+vantle_precompile(vantle_docs)
 set_target_properties(vantle_docs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(VANTLE_BASH_COMPLETION ${CMAKE_BINARY_DIR}/share/bash-completion/completions/vantle)

@@ -1,7 +1,15 @@
 # Precompiled headers: nlohmann/json reaches nearly every source file through json/json_text.h and
 # costs more to read than most of those files do to compile; the tests add GoogleTest. Each target
 # precompiles its own copy, so that each matches its own flags (-fPIC or -fPIE, the defines).
-option(VANTLE_PCH "Precompile the heavy headers the sources share" ON)
+# g++ 12 loses the system-header status of what it reads from a precompiled header, so that its
+# false positives inside the standard library (-Wstringop-overflow in std::string) break -Werror:
+# with g++ before 13 the headers are read each time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(VANTLE_PCH_DEFAULT OFF)
+else()
+  set(VANTLE_PCH_DEFAULT ON)
+endif()
+option(VANTLE_PCH "Precompile the heavy headers the sources share" ${VANTLE_PCH_DEFAULT})
 
 set(VANTLE_PCH_HEADERS <nlohmann/json.hpp> <algorithm> <functional> <map> <memory> <optional>
   <stdexcept> <string> <string_view> <vector>)

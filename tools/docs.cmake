@@ -5,12 +5,12 @@ string(REGEX REPLACE "^version: *\"?([^\"]*)\"? *$" "\\1" VANTLE_VERSION "${VANT
 # Shell completions and the man page, generated from the grammar tables at build time into the
 # build tree's share folder (the same layout as an installation).
 set(VANTLE_DOCS_DIR ${CMAKE_SOURCE_DIR}/tools/vantle_docs)
+# The grammar tables come from vantle_core, compiled once for the program and the generator.
 add_executable(vantle_docs ${VANTLE_DOCS_DIR}/main.cpp ${VANTLE_DOCS_DIR}/levels.cpp
   ${VANTLE_DOCS_DIR}/completion.cpp ${VANTLE_DOCS_DIR}/bash_completion.cpp ${VANTLE_DOCS_DIR}/zsh_completion.cpp
-  ${VANTLE_DOCS_DIR}/fish_completion.cpp ${VANTLE_DOCS_DIR}/man_page.cpp
-  ${CMAKE_SOURCE_DIR}/src/command_line/grammar.cpp
-  ${CMAKE_SOURCE_DIR}/src/command_line/parser_option.cpp)
-target_include_directories(vantle_docs PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  ${VANTLE_DOCS_DIR}/fish_completion.cpp ${VANTLE_DOCS_DIR}/man_page.cpp)
+target_link_libraries(vantle_docs PRIVATE vantle_core)
+vantle_precompile(vantle_docs)
 set_target_properties(vantle_docs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(VANTLE_BASH_COMPLETION ${CMAKE_BINARY_DIR}/share/bash-completion/completions/vantle)

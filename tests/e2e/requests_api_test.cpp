@@ -146,7 +146,7 @@ TEST_F(RequestsApiTest, WriteSendsTheSameBodyAgainAndFailsWithTheLastAnswer) {
         std::string lower = method;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
 
-        const std::string message = custom_failure([&] { call(api, address, data); });
+        const std::string message = custom_failure([&, &call = call] { call(api, address, data); });
         EXPECT_EQ(message, lower + " " + address +
                                R"( failed: status code: 422: reason: Unprocessable Entity: text: {"message": "refused"})");
         EXPECT_EQ(message.find("body-secret"), std::string::npos);

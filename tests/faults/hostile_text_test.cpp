@@ -233,7 +233,7 @@ TEST(HostileTextE2E, OneHugeTitleDoesNotBlowUpTheTable) {
               std::string::npos)
         << result.out.substr(0, 600);
     EXPECT_LT(result.seconds, 240) << "a guard against a hang, not a speed test";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VANTLE_SANITIZED)
     // The answer is held as received, once: peak memory is a few times the 10 MiB title.
     EXPECT_LT(result.peak_kb / 1024, 200) << "MiB at most";
 #endif

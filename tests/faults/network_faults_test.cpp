@@ -132,7 +132,7 @@ TEST(NetworkFaults, PagesThatCannotBeListed) {
 // A page of 100 MB: one text item of that size, so that the listing refuses it after reading it all.
 // The sanitizers make every byte many times dearer: there a page of 20 MB shows the same.
 TEST(NetworkFaults, AHundredMegabytePageIsReadWithMemoryInProportion) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VANTLE_SANITIZED)
     constexpr size_t kPage = 20u << 20;
 #else
     constexpr size_t kPage = 100u << 20;
@@ -151,7 +151,7 @@ TEST(NetworkFaults, AHundredMegabytePageIsReadWithMemoryInProportion) {
     const RunResult result = run_against(service.base_url(), {"show", "repo"});
     faults::expect_clean_failure(result, {kToken});
     EXPECT_NE(result.err.find("is not a map: \"xxxx"), std::string::npos) << result.err.substr(0, 200);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VANTLE_SANITIZED)
     // The page is held as received text and as parsed text, each growing by doubling: about
     // 4.6 times the page today.
     EXPECT_LT(result.peak_kb / 1024, 6 * 100) << "MiB at most";

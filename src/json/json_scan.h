@@ -69,7 +69,7 @@ inline const char* string_end(const char* at, const char* end, bool& escaped) {
     }
 }
 
-// In text that passed the grammar check: just past the value that starts at `at`.
+// In text that passed the grammar check: just past the value that starts at `at` (json_scan.cpp).
 const char* skip_value(const char* at, const char* end);
 
 }  // namespace json_scan

@@ -50,6 +50,8 @@ std::string field_json(const Field& field);
 // The value as compact JSON without blanks and with text outside ASCII as it is: the form in which
 // some diagnostics show a value.
 std::string field_dump(const Field& field);
+// The whole text of the checked list or map that starts at `start`.
+std::string_view container_text(const char* start);
 // A number field that reads as an integer of 64 bits ("-0" included; "1E5" and "1.0" not).
 bool is_integer(const Field& field);
 
@@ -94,9 +96,18 @@ public:
     const Field& field(size_t index, size_t slot) const { return fields_[index * sizes_ + 1 + slot]; }
     std::string_view body() const { return body_; }
 
+    // Copies what the plan's fields hold into a small text of the page's own, for a listing that
+    // writes only those fields: the body is then no longer needed, and `take_body` hands it over.
+    // The items themselves are no longer kept as text (an item that is not a map keeps its token).
+    void keep_fields_only();
+    bool fields_only() const { return fields_only_; }
+    std::string take_body() { return std::move(body_); }
+
 private:
     friend Page read_page(CheckedAnswer answer, const FieldPlan& plan);
     std::string body_;
+    std::vector<char> kept_;  // not a string: a short one would move with the page, and the views with it
+    bool fields_only_ = false;
     size_t sizes_ = 1;
     std::vector<Field> fields_;
 };

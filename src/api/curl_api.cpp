@@ -15,7 +15,9 @@ void bind(void* library, const char* name, Function& function) {
 }
 
 CurlApi load_curl() {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily: libcurl and the libraries under it (TLS, HTTP/2, ...) hold thousands of
+    // functions a run never calls, and binding them all at load costs about a millisecond.
+    void* library = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) throw TransportError(std::string("cannot load libcurl: ") + dlerror());
     CurlApi api{};
     bind(library, "curl_global_init", api.global_init);
@@ -33,6 +35,7 @@ CurlApi load_curl() {
     bind(library, "curl_multi_poll", api.multi_poll);
     bind(library, "curl_multi_info_read", api.multi_info_read);
     bind(library, "curl_multi_cleanup", api.multi_cleanup);
+    bind(library, "curl_multi_wakeup", api.multi_wakeup);
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
     return api;
 }

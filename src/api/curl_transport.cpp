@@ -62,6 +62,23 @@ public:
         return done;
     }
 
+    void turn_while(const std::function<bool()>& busy) override {
+        if (!multi_) return;
+        while (busy() && (!running_.empty() || !delayed_.empty())) {
+            start_due();
+            perform();
+            collect();
+            end_stalled();
+            if (busy()) curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
+        }
+    }
+
+    // Called from the other thread: libcurl allows this one call on a multi handle from another
+    // thread, and it ends a poll under way (or the next one, when it comes first).
+    void wake() override {
+        if (multi_) curl().multi_wakeup(multi_.get());
+    }
+
     void abandon() override {
         for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
         running_.clear();
@@ -105,12 +122,16 @@ private:
     void step() {
         start_due();
         perform();
-        int left = 0;
-        while (CURLMsg* message = curl().multi_info_read(multi_.get(), &left))
-            if (message->msg == CURLMSG_DONE) end(message->easy_handle, message->data.result);
+        collect();
         end_stalled();
         if (done_.empty() && (!running_.empty() || !delayed_.empty()))
             curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
+    }
+
+    void collect() {
+        int left = 0;
+        while (CURLMsg* message = curl().multi_info_read(multi_.get(), &left))
+            if (message->msg == CURLMSG_DONE) end(message->easy_handle, message->data.result);
     }
 
     void end(CURL* handle, CURLcode code) {

@@ -75,6 +75,8 @@ PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::strin
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
+    // Lines and tables write only the plan's fields: the answer's memory goes to the next one.
+    if (!json) page.keep_fields_only();
     return {std::move(page), last};
 }
 

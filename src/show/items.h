@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +33,16 @@ public:
     // Puts the items in the order of `order` (indices into the current order).
     void reorder(const std::vector<size_t>& order);
     // The body of the last page appended (empty when there is none).
-    std::string_view last_body() const { return pages_.empty() ? std::string_view() : pages_.back()->body(); }
+    std::string_view last_body() const {
+        if (pages_.empty()) return {};
+        return pages_.back()->fields_only() ? std::string_view(last_kept_body_) : pages_.back()->body();
+    }
 
 private:
+    // A page that keeps only its fields hands its body over: the last one is kept, for the next
+    // page to be compared with, and the one before is freed, so that the next answer reuses its
+    // memory.
+    std::string last_kept_body_;
     std::vector<std::shared_ptr<const Page>> pages_;
     std::vector<Item> items_;
 };

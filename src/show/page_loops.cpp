@@ -6,6 +6,8 @@
 
 #include "exception.h"
 #include "failure.h"
+#include "json/json_count.h"
+#include "show/reading_thread.h"
 
 namespace {
 
@@ -99,6 +101,29 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             }
         }
     };
+    // Checks and reads an answer of loop i. While a request is under way, that is done on the reading
+    // thread, and what arrives meanwhile is received here.
+    ReadingThread reader;
+    const auto check_and_read = [&](size_t i, std::string body, const std::string& address) {
+        const auto work = [&]() {
+            CheckedAnswer answer = check_answer(std::move(body), address, api_.token());
+            return loops[i].read(std::move(answer), address);
+        };
+        PageItems read;
+        std::exception_ptr failure;
+        const auto job = [&]() {
+            try {
+                read = work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        if (open == 0 || !reader.start(job, [this] { api_.wake(); })) return work();
+        api_.turn_while([&reader] { return reader.busy(); });
+        reader.wait();
+        if (failure) std::rethrow_exception(failure);
+        return read;
+    };
     // Reads page `page` of loop i, whose answer has come at its turn; true when the loop goes on.
     const auto read_page = [&](size_t i, long long page, RequestsApi::GetResult got) {
         LoopState& state = states[i];
@@ -109,12 +134,14 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
                                    " repeats the previous page: the service ignores the page number");
         if (page == 1) state.announced = announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
-        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token());
-        if (answer.is_list && static_cast<long long>(answer.list.items.size()) >= per_page_) {
+        // The next page is asked for as soon as this one is known to be full, by a count that is
+        // exact for JSON text; a page that then fails the check ends the loop, and the request
+        // already sent is abandoned like those past a loop's end.
+        if (static_cast<long long>(count_list_items(got.body)) >= per_page_) {
             state.full = page;
             fill();
         }
-        PageItems read = loops[i].read(std::move(answer), address);
+        PageItems read = check_and_read(i, std::move(got.body), address);
         items.append(std::move(read.page));
         state.read = page;
         return !read.last;

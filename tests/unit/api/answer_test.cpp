@@ -271,3 +271,47 @@ TEST(AnswerReader, NamesAreFoundWhateverStandsAroundThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that keeps only its fields, with its body gone, reads and describes every field as the
+// whole page does: texts with escapes, numbers, truth values, lists and maps the plan reads whole,
+// maps on the way to a field, and items that are no maps.
+TEST(AnswerReader, FieldsKeptWithoutTheBodyReadAsTheWholePage) {
+    const FieldPlan plan({"name", "user/login", "flag", "user", "tags", "count"});
+    const std::string body =
+        R"([{"name": "a\tb", "user": {"login": "ann", "id": 1}, "flag": {"x": [1, "]"]}, "tags": ["t", 2], "count": 1e2},)"
+        R"( {"name": "", "user": "gone", "flag": null, "tags": {}, "count": -0},)"
+        R"( "just text", 7, [1, {"a": 2}], {}, {"flag": true, "user": [1]}])";
+    const Page whole = read_page(body, kAddress, plan, kToken);
+    Page kept = read_page(body, kAddress, plan, kToken);
+    kept.keep_fields_only();
+    ASSERT_TRUE(kept.fields_only());
+    {
+        std::string gone = kept.take_body();
+        std::fill(gone.begin(), gone.end(), '#');
+    }
+    ASSERT_EQ(kept.size(), whole.size());
+    const auto described = [](const Field& field) {
+        std::string text = std::to_string(static_cast<int>(field.kind)) + " " + field_json(field) + " " + field_dump(field);
+        if (field.is_text()) text += " " + field_text(field);
+        return text;
+    };
+    for (size_t item = 0; item < whole.size(); ++item) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        EXPECT_EQ(kept.item(item).kind, whole.item(item).kind);
+        if (!whole.item(item).is_map()) {
+            EXPECT_EQ(described(kept.item(item)), described(whole.item(item)));
+        }
+        for (size_t slot = 0; slot < plan.slots(); ++slot) {
+            // A map on the way to a field is only asked whether it is a map.
+            if (!plan.node(slot).children.empty() && whole.field(item, slot).is_map()) {
+                EXPECT_TRUE(kept.field(item, slot).is_map());
+                continue;
+            }
+            EXPECT_EQ(described(kept.field(item, slot)), described(whole.field(item, slot))) << "slot " << slot;
+        }
+    }
+}
+
+}  // namespace

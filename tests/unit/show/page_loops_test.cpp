@@ -23,6 +23,7 @@ const Reply kRefused{404, "Not Found", "{}"};
 const Reply kNetwork{FakeTransport::kNetworkFailure, "GET: connection reset", ""};
 const Reply kNotJson{200, "OK", "<html>"};
 const Reply kNotList{200, "OK", "{}"};
+const Reply kCutShort{200, "OK", R"([{"n": "3"}, {"n": "4"})"};
 
 // A page of items numbered from `first`; the page size is 2.
 Reply items(int first, int count) {
@@ -154,6 +155,8 @@ const std::vector<Loops> kScenarios = {
     {"totals and an unreadable page", {{pages_total(items(1, 2), "3"), items(3, 2), kNotJson}, {items(1, 1)}}},
     {"totals and a repeated page", {{pages_total(items(1, 2), "3"), items(1, 2), items(5, 1)}}},
     {"totals at the bound of pages", {{pages_total(items(1, 2), "2"), items(3, 2), items(5, 2)}}, true, 2},
+    // Counted as full before the check refuses it: the next page is already asked for.
+    {"a page that looks full but is not JSON", {{items(1, 2), kCutShort, items(5, 1)}, {items(1, 1)}}},
 };
 
 TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
@@ -198,6 +201,8 @@ TEST(PageLoops, OneRequestAtATimeAsTheLoopReadsIt) {
     EXPECT_EQ(run_loops<FakeTransport>(kScenarios[7], 1).failure,
               "the answer of https://s.test/b?access_token=***&page=2 repeats the previous page: the service ignores "
               "the page number");
+    EXPECT_EQ(run_loops<FakeTransport>(kScenarios.back(), 1).failure,
+              "the answer of https://s.test/a?access_token=***&page=2 is not JSON");
     EXPECT_EQ(run_loops<FakeTransport>(kScenarios[8], 1).failure,
               "stopped before https://s.test/a?access_token=***&page=3: a listing reads at most 2 pages");
 }

@@ -35,7 +35,6 @@ CurlApi load_curl() {
     bind(library, "curl_multi_poll", api.multi_poll);
     bind(library, "curl_multi_info_read", api.multi_info_read);
     bind(library, "curl_multi_cleanup", api.multi_cleanup);
-    bind(library, "curl_multi_wakeup", api.multi_wakeup);
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
     return api;
 }

@@ -26,7 +26,6 @@ struct CurlApi {
     CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*);
     CURLMsg* (*multi_info_read)(CURLM*, int*);
     CURLMcode (*multi_cleanup)(CURLM*);
-    CURLMcode (*multi_wakeup)(CURLM*);
 };
 
 // The libcurl functions, loaded on the first call.

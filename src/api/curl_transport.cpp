@@ -62,23 +62,6 @@ public:
         return done;
     }
 
-    void turn_while(const std::function<bool()>& busy) override {
-        if (!multi_) return;
-        while (busy() && (!running_.empty() || !delayed_.empty())) {
-            start_due();
-            perform();
-            collect();
-            end_stalled();
-            if (busy()) curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
-        }
-    }
-
-    // Called from the other thread: libcurl allows this one call on a multi handle from another
-    // thread, and it ends a poll under way (or the next one, when it comes first).
-    void wake() override {
-        if (multi_) curl().multi_wakeup(multi_.get());
-    }
-
     void abandon() override {
         for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
         running_.clear();

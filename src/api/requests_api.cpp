@@ -219,10 +219,6 @@ Completion HttpTransport::wait() {
 
 void HttpTransport::abandon() { done_.clear(); }
 
-void HttpTransport::turn_while(const std::function<bool()>&) {}
-
-void HttpTransport::wake() {}
-
 Json RequestsApi::parse_answer(const std::string& body, const std::string& address) const {
     try {
         return Json::parse(body);

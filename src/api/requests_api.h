@@ -3,7 +3,6 @@
 #include <chrono>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <map>
 #include <ctime>
 #include <memory>
@@ -79,11 +78,6 @@ public:
     virtual Completion wait();
     // Drops every exchange still under way.
     virtual void abandon();
-    // Moves the exchanges under way on, receiving what arrives, while `busy()` holds: the caller
-    // works on another thread meanwhile, and calls `wake` (from that thread) when it is done. This
-    // default returns at once.
-    virtual void turn_while(const std::function<bool()>& busy);
-    virtual void wake();
 
 private:
     std::deque<Completion> done_;
@@ -137,9 +131,6 @@ public:
     size_t start_get(const std::string& address);
     GetResult next_get();
     void abandon_gets();
-    // See HttpTransport::turn_while and wake.
-    void turn_while(const std::function<bool()>& busy) { transport_->turn_while(busy); }
-    void wake() { transport_->wake(); }
 
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);

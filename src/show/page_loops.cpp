@@ -7,7 +7,6 @@
 #include "exception.h"
 #include "failure.h"
 #include "json/json_count.h"
-#include "show/reading_thread.h"
 
 namespace {
 
@@ -101,29 +100,6 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             }
         }
     };
-    // Checks and reads an answer of loop i. While a request is under way, that is done on the reading
-    // thread, and what arrives meanwhile is received here.
-    ReadingThread reader;
-    const auto check_and_read = [&](size_t i, std::string body, const std::string& address) {
-        const auto work = [&]() {
-            CheckedAnswer answer = check_answer(std::move(body), address, api_.token());
-            return loops[i].read(std::move(answer), address);
-        };
-        PageItems read;
-        std::exception_ptr failure;
-        const auto job = [&]() {
-            try {
-                read = work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-        if (open == 0 || !reader.start(job, [this] { api_.wake(); })) return work();
-        api_.turn_while([&reader] { return reader.busy(); });
-        reader.wait();
-        if (failure) std::rethrow_exception(failure);
-        return read;
-    };
     // Reads page `page` of loop i, whose answer has come at its turn; true when the loop goes on.
     const auto read_page = [&](size_t i, long long page, RequestsApi::GetResult got) {
         LoopState& state = states[i];
@@ -141,7 +117,8 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             state.full = page;
             fill();
         }
-        PageItems read = check_and_read(i, std::move(got.body), address);
+        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token());
+        PageItems read = loops[i].read(std::move(answer), address);
         items.append(std::move(read.page));
         state.read = page;
         return !read.last;

@@ -304,6 +304,9 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
     set_connect_timeout(handle, request.timeout);
     set_connection(handle, request);
     curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, exchange->error);
+    // A page of a listing arrives in a few reads instead of one per 16 KiB: fewer calls into the
+    // system and into the body's collector.
+    curl().easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
     curl().easy_setopt(handle, CURLOPT_WRITEDATA, &exchange->transfer);
     curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_head);

@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 // A read follows at most this many redirects.
 constexpr int kMostRedirects = 5;
+// The bytes libcurl reads at once on each transfer's connection.
+constexpr long kReceiveBuffer = 256L * 1024;
 
 // Why the transport itself ended an exchange.
 enum class Ending : std::uint8_t { none, silent, slow, too_large, header_too_large };

@@ -1,5 +1,8 @@
 #include "api/answer.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // What a field needs of the text to be read and described later, as a view into the body.
@@ -19,23 +22,25 @@ std::string_view needed_text(const Field& field, bool item, bool holder) {
 
 void Page::keep_fields_only() {
     if (fields_only_) return;
-    const auto holder = [&](size_t at) {
-        const size_t slot = at % sizes_;
-        return slot > 0 && !plan->node(slot - 1).children.empty();
+    // Per slot of an item: whether it is the item itself, or a map on the way to other fields.
+    std::vector<std::pair<bool, bool>> slots(sizes_);
+    for (size_t slot = 0; slot < sizes_; ++slot)
+        slots[slot] = {slot == 0, slot > 0 && !plan->node(slot - 1).children.empty()};
+    const auto each_field = [&](auto&& take) {
+        for (size_t base = 0; base < fields_.size(); base += sizes_)
+            for (size_t slot = 0; slot < sizes_; ++slot) take(fields_[base + slot], slots[slot].first, slots[slot].second);
     };
     size_t size = 0;
-    for (size_t at = 0; at < fields_.size(); ++at)
-        size += needed_text(fields_[at], at % sizes_ == 0, holder(at)).size();
+    each_field([&](const Field& field, bool item, bool holder) { size += needed_text(field, item, holder).size(); });
     kept_.reserve(size);
-    for (size_t at = 0; at < fields_.size(); ++at) {
-        Field& field = fields_[at];
-        const std::string_view text = needed_text(field, at % sizes_ == 0, holder(at));
+    each_field([&](Field& field, bool item, bool holder) {
+        const std::string_view text = needed_text(field, item, holder);
         if (text.empty() && field.is_map()) {
             field.set_raw("{}");  // still the start of a whole map, should it be described after all
-            continue;
+            return;
         }
         field.set_raw(std::string_view(kept_.data() + kept_.size(), text.size()));
         kept_.insert(kept_.end(), text.begin(), text.end());
-    }
+    });
     fields_only_ = true;
 }

@@ -95,13 +95,20 @@ inline const char* member_name(const char* at, const char* end) {
 // Where the walk goes on after members passed in one loop.
 enum class Next { name, value, value_ended, broken };
 
-// The bytes a member may take and still be passed without a look at the end of the text: its name
-// and a string as its value, each with its closing quote among its first 16 bytes, and the comma
-// after it.
-constexpr size_t kMemberReach = 40;
+// The plain string bytes from `at` on, up to the first stop byte among 32, or 32 when there is none;
+// 32 bytes from `at` on lie in the text.
+inline size_t plain_run(const char* at) {
+    const size_t length = __builtin_ctz(json_scan::string_stops16(at) | 0x10000);
+    return length < 16 ? length : 16 + __builtin_ctz(json_scan::string_stops16(at + 16) | 0x10000);
+}
+
+// The bytes a member may take and still be passed without a look at the end of the text: a name
+// and a string as its value, each with its closing quote among its first 32 bytes, their quotes,
+// the colon and the comma after it.
+constexpr size_t kMemberReach = 2 * 32 + 6;
 
 // The members of a map from the name due at `at`, as long as they are written without white space,
-// each name's closing quote is among its first 16 bytes, and each starts before `near_end`, at least
+// each name's closing quote is among its first 32 bytes, and each starts before `near_end`, at least
 // kMemberReach bytes before the end. `names`, when given, receives the position of each name.
 // Returns where the walk goes on, at `at`: a name is due, a value is due (after a colon), a value
 // has ended, or the text is broken.
@@ -109,9 +116,8 @@ inline Next members(const char*& at, const char* near_end, const char* end, std:
 #if defined(__SSE2__)
     const char* next = at;
     while (next < near_end && *next == '"') {
-        // The length up to the first stop byte among 16, when there is one.
-        size_t length = __builtin_ctz(json_scan::string_stops16(next + 1) | 0x10000);
-        if (length == 16 || next[1 + length] != '"') break;
+        size_t length = plain_run(next + 1);
+        if (length == 32 || next[1 + length] != '"') break;
         if (names) names->push_back(next);
         next += 2 + length;
         if (*next != ':') {
@@ -122,20 +128,18 @@ inline Next members(const char*& at, const char* near_end, const char* end, std:
         }
         at = ++next;
         const char c = *next;
-        if (c == '"' && (length = __builtin_ctz(json_scan::string_stops16(next + 1) | 0x10000)) < 16 &&
-            next[1 + length] == '"') {
-            next += 2 + length;
-        } else {
-            if (c == '[' || c == '{' || static_cast<unsigned char>(c) <= ' ') return Next::value;
-            next = c == '"' ? string_rest(next + 1, end) : scalar(next, end);
-            if (next == nullptr) return Next::broken;
-            if (next == end) {
-                at = next;
-                return Next::value_ended;
-            }
+        if (c == '"') {
+            length = plain_run(next + 1);
+            next += 1 + length;
+            if (length < 32 && *next == '"') ++next;
+            else if ((next = string_rest(next, end)) == nullptr) return Next::broken;
+        } else if (c == '[' || c == '{' || static_cast<unsigned char>(c) <= ' ') {
+            return Next::value;
+        } else if ((next = scalar(next, end)) == nullptr) {
+            return Next::broken;
         }
         at = next;
-        if (*next != ',') return Next::value_ended;
+        if (next == end || *next != ',') return Next::value_ended;
         at = ++next;
     }
 #else

@@ -95,30 +95,23 @@ inline const char* member_name(const char* at, const char* end) {
 // Where the walk goes on after members passed in one loop.
 enum class Next { name, value, value_ended, broken };
 
-// The plain string bytes from `at` on, up to the first stop byte among 32, or 32 when there is none;
-// 32 bytes from `at` on lie in the text.
-inline size_t plain_run(const char* at) {
-    const size_t length = __builtin_ctz(json_scan::string_stops16(at) | 0x10000);
-    return length < 16 ? length : 16 + __builtin_ctz(json_scan::string_stops16(at + 16) | 0x10000);
-}
-
 // The bytes a member may take and still be passed without a look at the end of the text: a name
-// and a string as its value, each with its closing quote among its first 32 bytes, their quotes,
-// the colon and the comma after it.
-constexpr size_t kMemberReach = 2 * 32 + 6;
+// and a string as its value, each an opening quote and at most 32 bytes up to its closing quote,
+// the colon between them and the byte after the value.
+constexpr size_t kMemberReach = 2 * (1 + 32) + 2;
 
 // The members of a map from the name due at `at`, as long as they are written without white space,
 // each name's closing quote is among its first 32 bytes, and each starts before `near_end`, at least
-// kMemberReach bytes before the end. `names`, when given, receives the position of each name.
+// kMemberReach bytes before the end. `names` receives the position of each name when kNames.
 // Returns where the walk goes on, at `at`: a name is due, a value is due (after a colon), a value
 // has ended, or the text is broken.
-inline Next members(const char*& at, const char* near_end, const char* end, std::vector<const char*>* names) {
-#if defined(__SSE2__)
+template <bool kNames>
+Next members(const char*& at, const char* near_end, const char* end, std::vector<const char*>& names) {
     const char* next = at;
     while (next < near_end && *next == '"') {
-        size_t length = plain_run(next + 1);
+        size_t length = json_scan::plain_run32(next + 1);
         if (length == 32 || next[1 + length] != '"') break;
-        if (names) names->push_back(next);
+        if (kNames) names.push_back(next);
         next += 2 + length;
         if (*next != ':') {
             next = json_scan::skip_space(next, end);
@@ -128,23 +121,22 @@ inline Next members(const char*& at, const char* near_end, const char* end, std:
         }
         at = ++next;
         const char c = *next;
-        if (c == '"') {
-            length = plain_run(next + 1);
-            next += 1 + length;
-            if (length < 32 && *next == '"') ++next;
-            else if ((next = string_rest(next, end)) == nullptr) return Next::broken;
-        } else if (c == '[' || c == '{' || static_cast<unsigned char>(c) <= ' ') {
-            return Next::value;
-        } else if ((next = scalar(next, end)) == nullptr) {
-            return Next::broken;
+        if (c == '"' && (length = json_scan::plain_run32(next + 1)) < 32 && next[1 + length] == '"') {
+            next += 2 + length;
+        } else {
+            if (c == '[' || c == '{' || static_cast<unsigned char>(c) <= ' ') return Next::value;
+            // A long string goes on past the plain bytes seen.
+            next = c == '"' ? string_rest(next + 1 + length, end) : scalar(next, end);
+            if (next == nullptr) return Next::broken;
+            if (next == end) {
+                at = next;
+                return Next::value_ended;
+            }
         }
         at = next;
-        if (next == end || *next != ',') return Next::value_ended;
+        if (*next != ',') return Next::value_ended;
         at = ++next;
     }
-#else
-    static_cast<void>(near_end), static_cast<void>(end), static_cast<void>(names);
-#endif
     return Next::name;
 }
 
@@ -180,12 +172,13 @@ private:
         const size_t item_depth = shape ? 1 : SIZE_MAX;
         const size_t name_depth = shape ? 2 : SIZE_MAX;
         const char* const near_end = text_.size() >= kMemberReach ? end - kMemberReach : text_.data();
+        std::vector<const char*> no_names;  // names that are not asked for go nowhere
         const char* item_start = nullptr;
         char c = 0;
         if (shape) {
-            // Room for a name every 16 bytes and an item every 256 spares the copies of growing
-            // one by one, at no more memory than growing would take for answers like most.
-            list_->names.reserve(text_.size() / 16);
+            // Room for a name every 32 bytes and an item every 256, about what a list of
+            // repositories or issues takes, spares the copies of growing step by step.
+            list_->names.reserve(text_.size() / 32);
             list_->items.reserve(text_.size() / 256);
             list_->first_name.reserve(text_.size() / 256 + 1);
         }
@@ -234,7 +227,8 @@ private:
             --depth;
         }
     name_due:
-        switch (members(at, near_end, end, depth == name_depth ? &list_->names : nullptr)) {
+        switch (depth == name_depth ? members<true>(at, near_end, end, list_->names)
+                                    : members<false>(at, near_end, end, no_names)) {
             case Next::name: break;
             case Next::value: goto value_due;
             case Next::value_ended: goto value_ended;

@@ -47,6 +47,19 @@ inline const char* string_stop(const char* at, const char* end) {
     return at;
 }
 
+// The plain string bytes from `at` on: up to the first stop byte among the next 32, or 32 when
+// there is none. The 32 bytes lie in the text.
+inline size_t plain_run32(const char* at) {
+#if defined(__SSE2__)
+    const size_t length = __builtin_ctz(string_stops16(at) | 0x10000);
+    return length < 16 ? length : 16 + __builtin_ctz(string_stops16(at + 16) | 0x10000);
+#else
+    size_t length = 0;
+    while (length < 32 && !kStringStop[static_cast<unsigned char>(at[length])]) ++length;
+    return length;
+#endif
+}
+
 // The first byte of [at, end) that is no decimal digit, or `end`.
 inline const char* digits_end(const char* at, const char* end) {
 #if defined(__SSE2__)

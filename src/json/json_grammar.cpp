@@ -26,8 +26,9 @@ const char* escape(const char* at, const char* end) {
     return read_hex4(std::string_view(at, static_cast<size_t>(end - at)), 0, value) ? at + 4 : nullptr;
 }
 
-// Just past a string's opening quote.
-inline const char* string_rest(const char* at, const char* end) {
+// From a stop byte of a string, or from fewer than 16 bytes before the end: just past the string's
+// closing quote. Kept out of line, so that the common plain string costs no call.
+[[gnu::noinline]] const char* string_tail(const char* at, const char* end) {
     for (;;) {
         at = json_scan::string_stop(at, end);
         if (at == end) return nullptr;
@@ -37,17 +38,30 @@ inline const char* string_rest(const char* at, const char* end) {
     }
 }
 
+// Just past a string's opening quote: just past its closing quote.
+inline const char* string_rest(const char* at, const char* end) {
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+        const unsigned stops = json_scan::string_stops16(at);
+        if (stops != 0) {
+            at += __builtin_ctz(stops);
+            return *at == '"' ? at + 1 : string_tail(at, end);
+        }
+        at += 16;
+    }
+#endif
+    return string_tail(at, end);
+}
+
 inline const char* word(const char* at, const char* end, const char* expected, size_t length) {
     return static_cast<size_t>(end - at) >= length && std::memcmp(at, expected, length) == 0 ? at + length : nullptr;
 }
 
-inline const char* number(const char* at, const char* end) {
+[[gnu::always_inline]] inline const char* number(const char* at, const char* end) {
     // Most numbers of an answer are plain integers: their digits are passed here; anything else is
     // left to the whole grammar.
-    const char* digit = at;
-    if (digit != end && *digit >= '1' && *digit <= '9') {
-        do ++digit;
-        while (digit != end && *digit >= '0' && *digit <= '9');
+    if (*at >= '1' && *at <= '9') {
+        const char* digit = json_scan::digits_end(at + 1, end);
         if (digit == end || (*digit != '.' && *digit != 'e' && *digit != 'E')) return digit;
     }
     bool integer = false;
@@ -55,9 +69,9 @@ inline const char* number(const char* at, const char* end) {
     return length > 0 ? at + length : nullptr;
 }
 
-inline const char* scalar(const char* at, const char* end) {
+// A number or a word, at its first byte.
+[[gnu::always_inline]] inline const char* scalar(const char* at, const char* end) {
     switch (*at) {
-        case '"': return string_rest(at + 1, end);
         case 't': return word(at, end, "true", 4);
         case 'f': return word(at, end, "false", 5);
         case 'n': return word(at, end, "null", 4);
@@ -65,11 +79,65 @@ inline const char* scalar(const char* at, const char* end) {
     }
 }
 
-// A member's name (at its opening quote, white space before it passed) and the colon after it.
+// Answers are mostly written without white space: one comparison passes over none.
+inline const char* skip_space(const char* at, const char* end) {
+    return at != end && static_cast<unsigned char>(*at) <= ' ' ? json_scan::skip_space(at, end) : at;
+}
+
+// A member's name and the colon after it, at the name's opening quote: just past the colon.
 inline const char* member_name(const char* at, const char* end) {
     if (at == end || *at != '"' || (at = string_rest(at + 1, end)) == nullptr) return nullptr;
+    if (at != end && *at == ':') return at + 1;
     at = json_scan::skip_space(at, end);
     return at != end && *at == ':' ? at + 1 : nullptr;
+}
+
+// Where the walk goes on after members passed in one loop.
+enum class Next { name, value, value_ended, broken };
+
+// The bytes a member may take and still be passed without a look at the end of the text: a name
+// and a string as its value, each an opening quote and at most 32 bytes up to its closing quote,
+// the colon between them and the byte after the value.
+constexpr size_t kMemberReach = 2 * (1 + 32) + 2;
+
+// The members of a map from the name due at `at`, as long as they are written without white space,
+// each name's closing quote is among its first 32 bytes, and each starts before `near_end`, at least
+// kMemberReach bytes before the end. `names` receives the position of each name when kNames.
+// Returns where the walk goes on, at `at`: a name is due, a value is due (after a colon), a value
+// has ended, or the text is broken.
+template <bool kNames>
+Next members(const char*& at, const char* near_end, const char* end, std::vector<const char*>& names) {
+    const char* next = at;
+    while (next < near_end && *next == '"') {
+        size_t length = json_scan::plain_run32(next + 1);
+        if (length == 32 || next[1 + length] != '"') break;
+        if (kNames) names.push_back(next);
+        next += 2 + length;
+        if (*next != ':') {
+            next = json_scan::skip_space(next, end);
+            if (next == end || *next != ':') return Next::broken;
+            at = next + 1;
+            return Next::value;
+        }
+        at = ++next;
+        const char c = *next;
+        if (c == '"' && (length = json_scan::plain_run32(next + 1)) < 32 && next[1 + length] == '"') {
+            next += 2 + length;
+        } else {
+            if (c == '[' || c == '{' || static_cast<unsigned char>(c) <= ' ') return Next::value;
+            // A long string goes on past the plain bytes seen.
+            next = c == '"' ? string_rest(next + 1 + length, end) : scalar(next, end);
+            if (next == nullptr) return Next::broken;
+            if (next == end) {
+                at = next;
+                return Next::value_ended;
+            }
+        }
+        at = next;
+        if (*next != ',') return Next::value_ended;
+        at = ++next;
+    }
+    return Next::name;
 }
 
 class Checker {
@@ -93,70 +161,83 @@ private:
     // The value at `at`; `shape`: the value is a list whose shape is asked for. Containers are
     // followed with an explicit stack of their kinds ('[' or '{'), so that depth costs heap, not
     // stack. The closer of a kind is the kind plus 2 (']' and '}').
+    //
+    // The walk has three places: a value is due, a value has just ended, a member's name is due.
+    // At the last, the members of a map whose values are strings, numbers or words, which make up
+    // most of an answer, are passed in a loop of their own.
     const char* value(const char* at, const char* const end, const bool shape) {
         std::vector<char> open;
         size_t depth = 0;  // the containers open: open[0] up to open[depth - 1]
+        // The depths of the list's items and of their members' names, when the shape is asked for.
+        const size_t item_depth = shape ? 1 : SIZE_MAX;
+        const size_t name_depth = shape ? 2 : SIZE_MAX;
+        const char* const near_end = text_.size() >= kMemberReach ? end - kMemberReach : text_.data();
+        std::vector<const char*> no_names;  // names that are not asked for go nowhere
         const char* item_start = nullptr;
-        // A name's position, when it is a member of an item of the list.
-        const auto note_name = [&](const char* name) {
-            if (shape && depth == 2) list_->names.push_back(name);
-        };
-        for (;;) {
-            at = json_scan::skip_space(at, end);
-            if (at == end) return nullptr;
-            if (shape && depth == 1) {
-                item_start = at;
-                list_->first_name.push_back(list_->names.size());
-            }
-            const char c = *at;
-            if (c == '[' || c == '{') {
-                at = json_scan::skip_space(at + 1, end);
-                if (at == end) return nullptr;
-                if (*at == c + 2) {
-                    ++at;
-                } else {
-                    if (depth == open.size()) open.push_back(c);
-                    else open[depth] = c;
-                    ++depth;
-                    deepest_ = std::max(deepest_, depth);
-                    if (c == '{') {
-                        note_name(at);
-                        if ((at = member_name(at, end)) == nullptr) return nullptr;
-                    }
-                    continue;
-                }
-            } else if ((at = scalar(at, end)) == nullptr) {
-                return nullptr;
-            }
-            // After a value: close containers or go on to the next item.
-            for (;;) {
-                if (depth == 0) {
-                    if (list_ != nullptr) list_->first_name.push_back(list_->names.size());
-                    return at;
-                }
-                // Reached once after each item of a top-level list, right after its text.
-                if (item_start != nullptr && depth == 1) {
-                    list_->items.emplace_back(item_start, static_cast<size_t>(at - item_start));
-                    item_start = nullptr;
-                }
-                at = json_scan::skip_space(at, end);
-                if (at == end) return nullptr;
-                const char kind = open[depth - 1];
-                if (*at == ',') {
-                    if (kind == '{') {
-                        at = json_scan::skip_space(at + 1, end);
-                        note_name(at);
-                        if ((at = member_name(at, end)) == nullptr) return nullptr;
-                    } else {
-                        ++at;
-                    }
-                    break;
-                }
-                if (*at != kind + 2) return nullptr;
-                ++at;
-                --depth;
-            }
+        char c = 0;
+        if (shape) {
+            // Room for a name every 32 bytes and an item every 256, about what a list of
+            // repositories or issues takes, spares the copies of growing step by step.
+            list_->names.reserve(text_.size() / 32);
+            list_->items.reserve(text_.size() / 256);
+            list_->first_name.reserve(text_.size() / 256 + 1);
         }
+    value_due:
+        at = skip_space(at, end);
+        if (at == end) return nullptr;
+        if (depth == item_depth) {
+            item_start = at;
+            list_->first_name.push_back(list_->names.size());
+        }
+        c = *at;
+        if (c == '"') {
+            if ((at = string_rest(at + 1, end)) == nullptr) return nullptr;
+        } else if (c == '[' || c == '{') {
+            at = skip_space(at + 1, end);
+            if (at == end) return nullptr;
+            if (*at != c + 2) {
+                if (depth == open.size()) open.push_back(c);
+                else open[depth] = c;
+                ++depth;
+                deepest_ = std::max(deepest_, depth);
+                if (c == '[') goto value_due;
+                goto name_due;
+            }
+            ++at;
+        } else if ((at = scalar(at, end)) == nullptr) {
+            return nullptr;
+        }
+    value_ended:
+        // Close containers, or go on to the next item or member.
+        for (;;) {
+            if (depth == 0) {
+                if (list_ != nullptr) list_->first_name.push_back(list_->names.size());
+                return at;
+            }
+            // Reached once after each item of a top-level list, right after its text.
+            if (depth == item_depth) list_->items.emplace_back(item_start, static_cast<size_t>(at - item_start));
+            at = skip_space(at, end);
+            if (at == end) return nullptr;
+            c = *at++;
+            if (c == ',') {
+                if (open[depth - 1] == '{') goto name_due;
+                goto value_due;
+            }
+            if (c != open[depth - 1] + 2) return nullptr;
+            --depth;
+        }
+    name_due:
+        switch (depth == name_depth ? members<true>(at, near_end, end, list_->names)
+                                    : members<false>(at, near_end, end, no_names)) {
+            case Next::name: break;
+            case Next::value: goto value_due;
+            case Next::value_ended: goto value_ended;
+            case Next::broken: return nullptr;
+        }
+        at = skip_space(at, end);
+        if (depth == name_depth) list_->names.push_back(at);
+        if ((at = member_name(at, end)) == nullptr) return nullptr;
+        goto value_due;
     }
 
     std::string_view text_;

@@ -21,24 +21,59 @@ inline constexpr std::array<bool, 256> kStringStop = [] {
     return stop;
 }();
 
+#if defined(__SSE2__)
+// The bytes among the 16 at `at` that end a run of plain string characters: bit i for at[i].
+inline unsigned string_stops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // A quote (0x22) or a control (below 0x20) with bit 1 flipped is at most 0x20, and no other
+    // byte is; a byte at most 0x20 (unsigned) is its own minimum with 0x20.
+    const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(0x02));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(flipped, _mm_set1_epi8(0x20)), flipped);
+    const __m128i stops = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
 // The first byte of [at, end) that ends a run of plain string characters, or `end`.
 inline const char* string_stop(const char* at, const char* end) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i last_control = _mm_set1_epi8(0x1F);
     while (end - at >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        // A byte at most 0x1F (unsigned) is its own minimum with 0x1F.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-        const int mask = _mm_movemask_epi8(stops);
-        if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+        const unsigned stops = string_stops16(at);
+        if (stops != 0) return at + __builtin_ctz(stops);
         at += 16;
     }
 #endif
     while (at != end && !kStringStop[static_cast<unsigned char>(*at)]) ++at;
+    return at;
+}
+
+// The plain string bytes from `at` on: up to the first stop byte among the next 32, or 32 when
+// there is none. The 32 bytes lie in the text.
+inline size_t plain_run32(const char* at) {
+#if defined(__SSE2__)
+    const size_t length = __builtin_ctz(string_stops16(at) | 0x10000);
+    return length < 16 ? length : 16 + __builtin_ctz(string_stops16(at + 16) | 0x10000);
+#else
+    size_t length = 0;
+    while (length < 32 && !kStringStop[static_cast<unsigned char>(at[length])]) ++length;
+    return length;
+#endif
+}
+
+// The first byte of [at, end) that is no decimal digit, or `end`.
+inline const char* digits_end(const char* at, const char* end) {
+#if defined(__SSE2__)
+    if (end - at >= 16) {
+        // A digit less '0' is at most 9 (unsigned), and is then its own minimum with 9.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digit));
+        if ((others & 0xFFFF) != 0) return at + __builtin_ctz(others);
+        at += 16;
+    }
+#endif
+    while (at != end && *at >= '0' && *at <= '9') ++at;
     return at;
 }
 

@@ -152,10 +152,6 @@ bool has_avx2() {
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 size_t count_with(std::string_view text, bool wide) {
     const char* at = text.data();
     const char* const end = at + text.size();

@@ -84,15 +84,17 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
 // An answer is touched page by page as it arrives, and a listing keeps every answer until it is
 // written: megabytes of fresh memory, each 4 KiB of which costs a page fault when first touched.
 // Huge pages are asked for (a hint only: the system may decline) for a large answer's buffer and,
-// when the buffer lies in the heap, for the rest of the heap up to its top, where the next answers
-// are placed (the heap grows in large steps, see the transport): a long listing then faults about
-// once per 2 MiB.
+// when a page of a long listing lies in the heap, for the rest of the heap up to its top, where the
+// next answers are placed (the heap grows in large steps, see the transport): such a listing then
+// faults about once per 2 MiB. Small answers leave the heap alone: a huge page would only add to
+// their memory.
 void large_pages_for(char* data, size_t size) {
     static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    static constexpr size_t kListingPage = size_t{32} << 10;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
     uintptr_t last = begin + size;
     const uintptr_t heap_top = reinterpret_cast<uintptr_t>(::sbrk(0));
-    if (begin < heap_top) last = std::max(last, heap_top);
+    if (begin < heap_top && size >= kListingPage) last = std::max(last, heap_top);
     else if (size < 4 * kHugePage) return;
     const uintptr_t start = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = last & ~(kHugePage - 1);

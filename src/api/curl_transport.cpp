@@ -105,16 +105,12 @@ private:
     void step() {
         start_due();
         perform();
-        collect();
-        end_stalled();
-        if (done_.empty() && (!running_.empty() || !delayed_.empty()))
-            curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
-    }
-
-    void collect() {
         int left = 0;
         while (CURLMsg* message = curl().multi_info_read(multi_.get(), &left))
             if (message->msg == CURLMSG_DONE) end(message->easy_handle, message->data.result);
+        end_stalled();
+        if (done_.empty() && (!running_.empty() || !delayed_.empty()))
+            curl().multi_poll(multi_.get(), nullptr, 0, poll_ms(), nullptr);
     }
 
     void end(CURL* handle, CURLcode code) {

@@ -2,13 +2,15 @@
 // is ASCII and parses back equal. Any UTF-8 text as a JSON string does the same. The grammar check
 // that answers pass agrees with the JSON library on every UTF-8 text without a NUL byte, once the
 // text is rid of what the library refuses beyond the grammar (half surrogate pairs, numbers
-// beyond a double).
+// beyond a double). On every text the grammar accepts, the count of a list's items that a listing
+// makes before the check agrees with the items the check finds, on either path of the count.
 
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "text/utf8.h"
+#include "json/json_count.h"
 #include "json/json_grammar.h"
 
 namespace {
@@ -29,10 +31,21 @@ void check_written(const Json& value) {
     }
 }
 
+// The requests a listing sends rest on the count: too high, it asks for a page past the loop's end;
+// too low, it holds the next page back until this one is read.
+void check_count(const std::string& text) {
+    ListShape list;
+    if (!is_json_text(text, &list)) return;
+    fuzz::check(count_list_items(text) == list.items.size(), "the count disagrees with the grammar check: " + text);
+    fuzz::check(count_list_items_narrow(text) == list.items.size(),
+                "the narrow count disagrees with the grammar check: " + text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    check_count(text);
     if (is_valid_utf8(text)) {
         check_written(Json::object({{text, text}}));
         // The library takes a NUL byte for the end of the text; the grammar allows none outside strings.

@@ -121,6 +121,9 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
         PageItems read = loops[i].read(std::move(answer), address);
         items.append(std::move(read.page));
         state.read = page;
+        // The reading has the last word: a page it finds full has its next one asked for, whatever
+        // the count found.
+        if (!read.last) state.full = std::max(state.full, page);
         return !read.last;
     };
     // Reads the answers of loop i that have come, in page order, as far as they go.

@@ -237,6 +237,28 @@ TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIs
     }
 }
 
+// The count only asks for the next page early; whether a loop goes on is the reading's word, so a
+// page the count takes for short but the reading for not the last still gets its next page.
+TEST(PageLoops, ALoopGoesOnWhileTheReadingSaysSoWhateverTheCount) {
+    auto owned = std::make_unique<FakeTransport>();
+    FakeTransport& transport = *owned;
+    transport.on("GET", page_url("a", 1), std::vector<Reply>{items(1, 1)});
+    transport.on("GET", page_url("a", 2), std::vector<Reply>{items(2, 1)});
+    transport.on("GET", page_url("a", 3), std::vector<Reply>{items(3, 0)});
+    ReadConfYaml profile("/x/p.yaml", command_profile());
+    RequestsApi api(profile, std::move(owned));
+    std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
+    loops[0].read = [](CheckedAnswer answer, const std::string&) {
+        Page page = read_page(std::move(answer), kPlan);
+        const bool last = page.size() == 0;
+        return PageLoops::PageItems{std::move(page), last};
+    };
+    size_t items_taken = 0;
+    PageLoops(api, 1, 2).run(loops, false, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
+    EXPECT_EQ(items_taken, 2u);
+    EXPECT_EQ(transport.sent.size(), 3u);
+}
+
 TEST(PageLoops, AnnouncedPagesReadEitherFormAndIgnoreWhatIsNotAPositiveIntegerWithinTheBound) {
     struct Case {
         const char* pages;

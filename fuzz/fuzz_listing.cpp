@@ -4,7 +4,7 @@
 // diagnostic; what is printed from UTF-8 answers is UTF-8; and `show repo -j` prints exactly the
 // items received (half surrogate pairs as received; the JSON library reads neither them nor numbers
 // beyond a double, so answers holding such a number are only checked to give JSON text). The answer reaches the listing through the request layer, so whatever code reads
-// answers there is the code fuzzed here.
+// answers there is the code fuzzed here. The program's own UTF-8 check must agree with simdjson's.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "show/pull_requests.h"
 #include "show/repos.h"
 #include "text/base64.h"
+#include "text/simdjson_library.h"
 #include "text/utf8.h"
 #include "exception.h"
 #include "json/json_grammar.h"
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const unsigned choice = data[0];
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Files and command lines are checked by the program's own UTF-8 check, answers by simdjson's.
+    fuzz::check(is_valid_utf8(body) == is_valid_utf8_answer(body), "the two UTF-8 checks disagree");
 
     ReadConfYaml conf("/nonexistent/profile.yaml", fuzz::profile());
     ReadConfYaml user_conf("/nonexistent/conf.yaml",

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "api/answer.h"
-#include "text/utf8.h"
+#include "text/simdjson_library.h"
 #include "api/token.h"
 #include "exception.h"
 #include "terminal/progress.h"
@@ -147,7 +147,7 @@ Json RequestsApi::requests_get(const std::string& address) {
 }
 
 std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
-    if (!is_valid_utf8(response.body))
+    if (!is_valid_utf8_answer(response.body))
         throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");
     return std::move(response.body);
 }
@@ -235,7 +235,7 @@ std::string RequestsApi::write_request(const std::string& method, const std::str
     for (long long attempts = 1;; ++attempts) {
         response = transport_->send(request);
         if (is_success(response.status)) {
-            if (!is_valid_utf8(response.body))
+            if (!is_valid_utf8_answer(response.body))
                 throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");
             return response.body;
         }

@@ -46,7 +46,7 @@ const Library& library() {
 
 }  // namespace
 
-void load_simdjson() { library(); }
+bool is_valid_utf8_answer(std::string_view text) { return library().validate_utf8(text.data(), text.size()); }
 
 // The program links no simdjson library: these stand in for the library's own functions and call
 // them once it is opened.

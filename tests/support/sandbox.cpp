@@ -297,6 +297,10 @@ fs::path Sandbox::home() const { return root_ / "home"; }
 
 fs::path Sandbox::prefix() const { return root_ / "prefix"; }
 
+void Sandbox::install_program(const fs::path& binary) {
+    fs::copy_file(binary, prefix() / "bin" / "vantle", fs::copy_options::overwrite_existing);
+}
+
 RunResult Sandbox::run(const std::vector<std::string>& args) const {
     return collect(spawn(prefix() / "bin" / "vantle", args, child_env(home()), home(), false), false);
 }

@@ -43,6 +43,8 @@ public:
     std::string read_user_conf() const;
     std::filesystem::path home() const;
     std::filesystem::path prefix() const;
+    // Puts `binary`, a test build of the program, in place of bin/vantle.
+    void install_program(const std::filesystem::path& binary);
 
     // Runs bin/vantle with only HOME, PATH and LANG in its environment; stdin is /dev/null.
     RunResult run(const std::vector<std::string>& args) const;

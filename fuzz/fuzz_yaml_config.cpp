@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             (void)store.get(key, "a", "b", true);
         } catch (const std::exception& e) {
-            fuzz::check(std::string(e.what()).starts_with("Abnormal exit, error: read config failed: "),
+            fuzz::check(std::string(e.what()).starts_with("read config failed: "),
                         std::string("lookup failed with ") + e.what());
         }
         (void)store.get(key, "", "b", false);

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 
 // The kinds of failure; failure.h holds the table of how each ends the program.
 enum class FailureKind {
@@ -20,17 +19,11 @@ class BaseCustomException : public std::exception {
 public:
     explicit BaseCustomException(std::string message, FailureKind kind = FailureKind::refused);
 
-    // The bare message, without the "Abnormal exit, error: " prefix.
+    // The bare message: the failure table (failure.h) gives the prefix the entry point writes
+    // before it.
     std::string message;
     FailureKind kind;
 
-    // The text the entry point writes: the message behind the prefix, unless it already has it.
-    std::string display_text() const;
+    // The bare message.
     const char* what() const noexcept override;
-
-private:
-    std::string display_;
 };
-
-// `message` behind `prefix`, unless it already begins with the prefix without its last blank.
-std::string with_prefix(std::string_view prefix, const std::string& message);

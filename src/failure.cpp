@@ -8,8 +8,16 @@
 
 namespace {
 
+// The two prefixes, defined and applied here alone.
 constexpr std::string_view kReported = "Abnormal exit, error: ";
 constexpr std::string_view kDiagnostic = "vantle: error: ";
+
+// `message` behind `prefix`, unless it already begins with the prefix without its last blank, so
+// that a message carrying the prefix never gets it twice.
+std::string with_prefix(std::string_view prefix, const std::string& message) {
+    const std::string_view test = prefix.ends_with(' ') ? prefix.substr(0, prefix.size() - 1) : prefix;
+    return message.starts_with(test) ? message : std::string(prefix) + message;
+}
 
 // In the order of FailureKind.
 constexpr std::array<FailureRow, 7> kTable = {{

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "exception.h"
+#include <string>
+#include <utility>
+#include <vector>
 
-TEST(BaseCustomException, PrefixRule) {
+#include "exception.h"
+#include "failure.h"
+
+// The prefix goes before the bare message once: a message that already begins with it, its last
+// blank aside, is written as it is.
+TEST(FailureLine, PrefixRule) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"bad token format", "Abnormal exit, error: bad token format"},
         {"Abnormal exit, error: x", "Abnormal exit, error: x"},
@@ -12,10 +19,13 @@ TEST(BaseCustomException, PrefixRule) {
         {" Abnormal exit, error: x", "Abnormal exit, error:  Abnormal exit, error: x"},
         {"", "Abnormal exit, error: "},
     };
-    for (const auto& [message, display] : cases) {
+    for (const auto& [message, line] : cases) {
         const BaseCustomException error(message);
         EXPECT_EQ(error.message, message);
-        EXPECT_EQ(error.display_text(), display);
-        EXPECT_STREQ(error.what(), display.c_str());
+        EXPECT_STREQ(error.what(), message.c_str());
+        EXPECT_EQ(failure_line(failure_of(std::make_exception_ptr(error))), line);
     }
+    EXPECT_EQ(failure_line({FailureKind::internal, "vantle: error: x"}), "vantle: error: x");
+    EXPECT_EQ(failure_line({FailureKind::transport, "x"}), "vantle: error: x");
+    EXPECT_EQ(failure_line({FailureKind::rejected_command_line, "x"}), "");
 }

@@ -47,8 +47,6 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
 
 std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
 
-Json BaseShow::_requests_data(const std::string& address) const { return ctx_.requests_api.requests_get(address); }
-
 Page BaseShow::_get_user_info() const {
     static const FieldPlan kUserPlan({"login"});
     const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));

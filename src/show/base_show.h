@@ -29,7 +29,6 @@ public:
 
 protected:
     std::string _decode_auth() const;
-    Json _requests_data(const std::string& address) const;
     // The current-user record, as the one item of a page.
     Page _get_user_info() const;
 

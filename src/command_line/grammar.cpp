@@ -89,7 +89,7 @@ CommandTable config_table() {
     using F = Fields<ConfigOptions>;
     return leaf("config", "config gitee access token",
                 {required(F::value({"-token"}, "access token", &ConfigOptions::token)),
-                 F::value({"-api-type"}, "api type", "gitee", {"gitee", "gitcode"}, &ConfigOptions::api_type)});
+                 F::value({"-api-type"}, "api type", GITEE, {GITEE, GITCODE}, &ConfigOptions::api_type)});
 }
 
 CommandTable show_project_table() {
@@ -97,9 +97,9 @@ CommandTable show_project_table() {
     using O = ShowProjectOptions;
     return leaf("proj", "show project",
                 {F::flag({"-create"}, "only show my create project", &O::create), F::pretty(), F::json(),
-                 F::value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"},
-                          &O::sort),
-                 F::value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}, &O::direction),
+                 F::value({"-s", "--sort"}, "sort rules", Sort::FULL_NAME,
+                          {Sort::FULL_NAME, Sort::CREATED, Sort::UPDATED, Sort::PUSHD}, &O::sort),
+                 F::value({"-d", "--direction"}, "sort rules", "", {"", Sort::DESC, Sort::ASC}, &O::direction),
                  F::columns(PROJECT_TITLES)});
 }
 
@@ -108,13 +108,15 @@ CommandTable show_issues_table() {
     using O = ShowIssuesOptions;
     return leaf("issue", "show issues",
                 {F::flag({"-kestrune"}, "only show issues in Kestrune enterprise", &O::kestrune),
-                 F::value({"-filter"}, "filte issue, all assigned or created", "all", {"all", "assigned", "created"},
-                          &O::filter),
+                 F::value({"-filter"}, "filte issue, all assigned or created", IssueFilter::ALL,
+                          {IssueFilter::ALL, IssueFilter::ASSIGNED, IssueFilter::CREATED}, &O::filter),
                  F::pretty(), F::json(),
-                 F::value({"-s", "--sort"}, "sort rules", "created", {"created", "updated"}, &O::sort),
-                 F::value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}, &O::direction),
+                 F::value({"-s", "--sort"}, "sort rules", Sort::CREATED, {Sort::CREATED, Sort::UPDATED}, &O::sort),
+                 F::value({"-d", "--direction"}, "sort rules", Sort::DESC, {Sort::DESC, Sort::ASC}, &O::direction),
                  F::columns(ISSUE_TITLES),
-                 F::value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"},
+                 F::value({"-state"}, "isue state", IssueState::ALL,
+                          {IssueState::ALL, IssueState::OPEN, IssueState::CLOSED, IssueState::PROGRESSING,
+                           IssueState::REJECTED},
                           &O::state)});
 }
 
@@ -124,16 +126,18 @@ CommandTable show_pull_request_table() {
     return leaf("pr", "show pull request",
                 {F::flag({"-kestrune"}, "only show pr in Kestrune enterprise", &O::kestrune),
                  F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"),
-                 F::value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"},
-                          &O::category),
-                 F::value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}, &O::state), F::pretty(),
+                 F::value({"-category"}, "PR owner catetory", PRCategory::ALL,
+                          {PRCategory::ALL, PRCategory::AUTHOR, PRCategory::ASSIGNEE, PRCategory::TESTER}, &O::category),
+                 F::value({"-state"}, "PR state", PRState::ALL,
+                          {PRState::ALL, PRState::OPEN, PRState::CLOSED, PRState::MERGED}, &O::state),
+                 F::pretty(),
                  F::json(), F::columns(PULL_REQUEST_TITLES)});
 }
 
 CommandTable show_repos_table() {
     using F = Fields<ShowReposOptions>;
     return leaf("repo", "show repos",
-                {F::value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}, &ShowReposOptions::owner),
+                {F::value({"-owner"}, "repo owner", KESTRUNE, {KESTRUNE, SRC_KESTRUNE}, &ShowReposOptions::owner),
                  F::pretty(), F::json(), F::columns(REPO_TITLES)});
 }
 
@@ -151,7 +155,9 @@ CommandTable issue_table() {
     using F = Fields<IssueOptions>;
     using O = IssueOptions;
     return leaf("issue", "manage issues",
-                {required(F::value({"-cmd"}, "issue command", &O::cmd, {"create", "update", "close", "open", "get"})),
+                {required(F::value({"-cmd"}, "issue command", &O::cmd,
+                                    {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
+                                     IssuesCommand::OPEN, IssuesCommand::GET})),
                  F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
                  F::value({"-title"}, "issue title", &O::title),
                  F::value({"-number"}, "issue number, no need to add #", &O::number),
@@ -164,13 +170,15 @@ CommandTable pull_table() {
     return leaf(
         "pull", "manage pull requests",
         {required(F::value({"-cmd"}, "PR command", &O::cmd,
-                           {"create", "update", "close", "open", "review", "test", "merge", "get"})),
+                           {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
+                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
          F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
          F::value({"-title"}, "issue title", &O::title),
          F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
          F::value({"-base"}, "PR target branch name", &O::base), F::value({"-number"}, "PR number", &O::number),
-         F::value({"-body"}, "PR body", &O::body), suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
+         F::value({"-body"}, "PR body", &O::body),
+         suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
          F::show()});
 }
 

@@ -52,7 +52,8 @@ bool holds_map(const Items::Item& issue, size_t slot, bool null_is_empty, const 
     return true;
 }
 
-bool is_community(std::string name) {
+// An organisation name of a community organisation, in any letter case.
+bool is_community_name(std::string name) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name == KESTRUNE || name == SRC_KESTRUNE;
 }
@@ -114,7 +115,7 @@ bool Issues::_is_kestrune_issue(const Items::Item& issue, const std::string& log
     const Field& name = issue.at(by_enterprise ? kEnterpriseName : kNamespaceName);
     if (!name.present()) return false;
     if (!name.is_text()) throw std::runtime_error("the organisation name of an issue is not text");
-    return is_community(field_text(name));
+    return is_community_name(field_text(name));
 }
 
 void Issues::_show_issues(const Items& issues) const {

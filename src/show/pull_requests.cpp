@@ -29,7 +29,8 @@ const FieldPlan kPullPlan({"created_at", "state", "mergeable", "title", "html_ur
                            "head/repo/full_name", "base", "base/repo", "base/label", "base/repo/full_name",
                            "base/repo/namespace/path"});
 
-bool is_community(const std::string& path) { return path == KESTRUNE || path == SRC_KESTRUNE; }
+// A repository path of a community organisation: the exact path, letter case and all.
+bool is_community_path(const std::string& path) { return path == KESTRUNE || path == SRC_KESTRUNE; }
 
 // A full name from the service goes into the path of a request: it must be an owner and a name
 // that are one path segment each, so that no answer can steer the request (and its token)
@@ -182,7 +183,7 @@ Items PullRequests::_get_all_pr(const std::string& login) const {
 std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(const std::string& full_name,
                                                                             const std::string& path,
                                                                             const std::string& login) const {
-    if (kestrune && !is_community(path)) return std::nullopt;
+    if (kestrune && !is_community_path(path)) return std::nullopt;
     if (!is_plain_full_name(full_name))
         return PageLoop{"", {}, "", nullptr, nullptr,
                         "refused repository \"" + described(full_name) +
@@ -208,7 +209,7 @@ Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
 }
 
 Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
-    if (kestrune) pulls.keep_if([](const Items::Item& pull) { return is_community(_nested_text(pull, kBasePath)); });
+    if (kestrune) pulls.keep_if([](const Items::Item& pull) { return is_community_path(_nested_text(pull, kBasePath)); });
     return pulls;
 }
 

@@ -1,7 +1,5 @@
 // vantle: a command-line client for the gitee and gitcode code-hosting services.
 
-#include <unistd.h>
-
 #include <csignal>
 #include <exception>
 #include <string>
@@ -15,6 +13,7 @@
 #include "conf_store/read_conf_yaml.h"
 #include "context.h"
 #include "failure.h"
+#include "terminal/is_terminal.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
 
@@ -24,7 +23,7 @@ namespace {
 // stays the one line.
 void hint_after(const Failure& failure) {
     if (failure.kind != FailureKind::configuration || failure.message != "read config failed: 'token'" ||
-        isatty(STDERR_FILENO) != 1)
+        !is_terminal(Stream::err))
         return;
     write_to_stream("vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee"
                     " (or -api-type gitcode)\n",

@@ -1,7 +1,5 @@
 #include "config/config.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
@@ -9,6 +7,7 @@
 #include "constants/config.h"
 #include "exception.h"
 #include "terminal/echo_off.h"
+#include "terminal/is_terminal.h"
 #include "terminal/streams.h"
 #include "text/base64.h"
 #include "text/visible_text.h"
@@ -72,7 +71,7 @@ void Config::run() {
         throw;
     }
     // Scripts read nothing; a person is told where the token went.
-    if (isatty(STDERR_FILENO) == 1)
+    if (is_terminal(Stream::err))
         write_to_stream("vantle: the " + api_type + " token is stored in " +
                             visible_text(ctx_.user_conf.config_path().string()) + "\n",
                         Stream::err);

@@ -1,9 +1,8 @@
 #include "manager/manager_base.h"
 
-#include <unistd.h>
-
 #include "constants/config.h"
 #include "api/address.h"
+#include "terminal/is_terminal.h"
 #include "terminal/streams.h"
 #include "api/token.h"
 #include "json/shown_answer.h"
@@ -18,7 +17,7 @@ void ManagerBase::_show_result(const std::string& result) const {
 
 void ManagerBase::_tell_done(const std::string& done, const std::string& result, bool numbered,
                              const OptionText& number) const {
-    if (done.empty() || isatty(STDERR_FILENO) != 1) return;
+    if (done.empty() || !is_terminal(Stream::err)) return;
     write_to_stream(done_line(done, result, numbered, number, ctx_.requests_api.token()), Stream::err);
 }
 

@@ -122,13 +122,16 @@ for both, and a comma\-separated list of host names to reach directly.
 .SH "EXIT STATUS"
 .TP
 .B 0
-The command completed, or help or the version was shown.
+The command completed, or help (\-h) or the version was shown.
 .TP
 .B 1
-The command failed; one line on standard error tells why.
+The command failed, or the command line named no command (\fBvantle\fR or \fBvantle show\fR alone,
+which also print the help), named columns that match no title, or gave a token of the wrong form or a
+review or test state other than pass or reset; one line on standard error tells why.
 .TP
 .B 2
-The command line was rejected; the usage and the reason are on standard error.
+The command line was rejected by the parser (an unknown option, a required option missing, a value
+outside its choices or not UTF\-8); the usage and the reason are on standard error.
 .SH EXAMPLES
 Store a gitee token kept in a file, without putting it on the command line:
 .PP

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "command_options.h"
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 
 namespace {
 

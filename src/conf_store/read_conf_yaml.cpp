@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "conf_store/atomic_file.h"
 #include "exception.h"
 #include "conf_store/regular_file.h"

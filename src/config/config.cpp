@@ -4,7 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/echo_off.h"
 #include "terminal/is_terminal.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "api/address.h"
 #include "api/token.h"
 

@@ -1,6 +1,6 @@
 #include "manager/manager_base.h"
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "api/address.h"
 #include "terminal/is_terminal.h"
 #include "terminal/streams.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "exception.h"
 #include "api/token.h"
 

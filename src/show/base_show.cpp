@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/cell_text.h"
 #include "api/address.h"
 #include "api/token.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/cell_text.h"
 #include "terminal/streams.h"
 #include "exception.h"

@@ -1,6 +1,6 @@
 #include "show/project.h"
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "terminal/streams.h"
 #include "text/described.h"
 #include "text/visible_text.h"

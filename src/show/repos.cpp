@@ -1,6 +1,6 @@
 #include "show/repos.h"
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "e2e_cases.h"
 #include "fake_service.h"
 #include "sandbox.h"

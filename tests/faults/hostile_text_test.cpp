@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "e2e_cases.h"
 #include "fake_service.h"
 #include "fault_support.h"

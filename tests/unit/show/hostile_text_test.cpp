@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "manager/pull.h"
 #include "show/issues.h"
 #include "show/project.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/project.h"
 #include "show_harness.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/pull_requests.h"
 #include "show_harness.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/base_show.h"
 #include "show/repos.h"
 #include "show_harness.h"

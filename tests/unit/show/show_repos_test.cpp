@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "constants/config.h"
+#include "constants/vocabulary.h"
 #include "show/repos.h"
 #include "show_harness.h"
 

@@ -1,94 +1,16 @@
 #pragma once
 
-#include <chrono>
-#include <deque>
 #include <exception>
 #include <map>
-#include <ctime>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "json/json_text.h"
+#include "api/transport.h"
 #include "conf_store/read_conf_yaml.h"
-
-struct HttpRequest {
-    std::string method;  // GET, POST, PATCH, PUT
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    bool has_body = false;
-    double timeout = 0;  // seconds, for connecting and for each wait for data
-    size_t max_answer = 0;  // bytes one answer may hold; 0: no bound
-    // Not sent before this moment (a wait the service asked for).
-    std::chrono::steady_clock::time_point not_before{};
-    // The token the request carries (empty when none): every message about the request hides it.
-    std::string token{};
-
-    // A write goes out once per attempt, on a connection of its own, and is never redirected.
-    bool is_write() const { return method != "GET"; }
-};
-
-struct HttpResponse {
-    HttpResponse() = default;
-    HttpResponse(long status, std::string reason, std::string body)
-        : status(status), reason(std::move(reason)), body(std::move(body)) {}
-
-    long status = 0;
-    std::string reason;
-    std::string body;
-    std::string location;              // where a 3xx points, as an absolute address
-    std::string retry_after;           // the Retry-After field, as received
-    std::string rate_limit_remaining;  // the X-RateLimit-Remaining field, as received
-    // The totals a list answer announces, as received: gitee's total_count and total_page,
-    // gitcode's x-total and x-total-pages.
-    std::string total_count;
-    std::string total_pages;
-};
-
-// A network failure or time-out: the attempt could not be completed. Its message never holds a
-// token (the transport names the masked address).
-class TransportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Room kept free behind an answer's bytes, so that the JSON reader can parse it where it lies.
-inline constexpr size_t kAnswerPadding = 64;
-
-// A request started with `submit` that has ended: its response, or the failure that ended it.
-struct Completion {
-    size_t id = 0;
-    HttpResponse response;
-    std::exception_ptr failure;
-};
-
-// HTTP exchanges. No state of an exchange is carried into the next but the open connections.
-class HttpTransport {
-public:
-    virtual ~HttpTransport() = default;
-    virtual HttpResponse send(const HttpRequest& request) = 0;
-
-    // Exchanges side by side: `submit` starts one, `wait` gives back the next that has ended, in
-    // whatever order they end. This default runs each at once, when it is submitted.
-    virtual void submit(size_t id, const HttpRequest& request);
-    virtual Completion wait();
-    // Drops every exchange still under way.
-    virtual void abandon();
-
-private:
-    std::deque<Completion> done_;
-};
-
-// The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
-std::unique_ptr<HttpTransport> make_curl_transport();
-
-// The seconds a Retry-After value asks to wait (delay-seconds or an HTTP date, counted from
-// `now`); none when the value is neither.
-std::optional<long long> retry_after_seconds(const std::string& value, std::time_t now);
+#include "json/json_text.h"
 
 class RequestsApi {
 public:

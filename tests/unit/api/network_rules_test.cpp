@@ -10,6 +10,7 @@
 
 #include "api/origin.h"
 #include "api/requests_api.h"
+#include "api/retry_after.h"
 #include "api/speed_watch.h"
 
 namespace {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "api/http_request.h"
+#include "api/http_response.h"
+
+// A network failure or time-out: the attempt could not be completed. Its message never holds a
+// token (the transport names the masked address).
+class TransportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request started with `submit` that has ended: its response, or the failure that ended it.
+struct Completion {
+    size_t id = 0;
+    HttpResponse response;
+    std::exception_ptr failure;
+};
+
+// HTTP exchanges. No state of an exchange is carried into the next but the open connections.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResponse send(const HttpRequest& request) = 0;
+
+    // Exchanges side by side: `submit` starts one, `wait` gives back the next that has ended, in
+    // whatever order they end. This default runs each at once, when it is submitted.
+    virtual void submit(size_t id, const HttpRequest& request);
+    virtual Completion wait();
+    // Drops every exchange still under way.
+    virtual void abandon();
+
+private:
+    std::deque<Completion> done_;
+};
+
+// The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
+std::unique_ptr<HttpTransport> make_curl_transport();

@@ -10,6 +10,7 @@
 #include "text/base64.h"
 #include "text/utf8.h"
 #include "conf_store/read_conf_yaml.h"
+#include "conf_store/yaml_writer.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "command_settings.h"
+#include "conf_store/conf_values.h"
 
 CommandSettings::CommandSettings(const Context& ctx) {
     const ReadConfYaml& conf = ctx.conf;

@@ -16,6 +16,7 @@
 #include "terminal/is_terminal.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
+#include "conf_store/conf_files.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "api/address.h"
+#include "conf_store/conf_values.h"
 
 #include <stdexcept>
 

@@ -9,6 +9,7 @@
 #include "api/token.h"
 #include "exception.h"
 #include "terminal/progress.h"
+#include "conf_store/conf_values.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
 
 #include "json/json_text.h"
 #include "conf_store/yaml_reader.h"
@@ -32,19 +31,3 @@ private:
     std::filesystem::path config_path_;
     Json conf_;
 };
-
-// YAML text of plain data in block style, keys in stored order, text quoted only where needed.
-std::string yaml_text(const Json& value);
-
-// The directory the service profiles are installed in: <executable dir>/../share/vantle.
-std::filesystem::path package_dir();
-
-ReadConfYaml get_conf(const std::string& conf_name);
-ReadConfYaml get_user_conf();
-// (user configuration, service profile selected by its api_type)
-std::pair<ReadConfYaml, ReadConfYaml> init_user_conf();
-
-// Typed reads of looked-up settings; a value of the wrong kind is a diagnostic (std::runtime_error).
-std::string conf_text(const Json& value, const std::string& key);
-long long conf_int(const Json& value, const std::string& key);
-double conf_number(const Json& value, const std::string& key);

@@ -12,6 +12,7 @@
 
 #include "exception.h"
 #include "conf_store/read_conf_yaml.h"
+#include "conf_store/yaml_writer.h"
 
 namespace fs = std::filesystem;
 

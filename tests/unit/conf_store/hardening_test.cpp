@@ -15,6 +15,7 @@
 #include "api/token.h"
 #include "conf_store/read_conf_yaml.h"
 #include "api/requests_api.h"
+#include "conf_store/yaml_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,51 @@
+#include "conf_store/conf_files.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "constants/vocabulary.h"
+#include "exception.h"
+
+namespace fs = std::filesystem;
+
+fs::path package_dir() {
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec) throw std::runtime_error("cannot find the program's own location: " + ec.message());
+    return fs::absolute(exe.parent_path() / ".." / "share" / "vantle").lexically_normal();
+}
+
+ReadConfYaml get_conf(const std::string& conf_name) {
+    const fs::path path = package_dir() / conf_name;
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        throw BaseCustomException("read config failed, config file " + path.string() + " not exists",
+                                  FailureKind::configuration);
+    return ReadConfYaml(path);
+}
+
+namespace {
+fs::path home_dir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    throw std::runtime_error("cannot find the home directory");
+}
+}  // namespace
+
+ReadConfYaml get_user_conf() { return ReadConfYaml(home_dir() / DOT_VANTLE / CONF_YAML); }
+
+std::pair<ReadConfYaml, ReadConfYaml> init_user_conf() {
+    ReadConfYaml user_conf = get_user_conf();
+    Json api_type;
+    try {
+        api_type = user_conf.get("api_type", "", "", false);
+    } catch (const std::exception&) {
+        api_type = "";
+    }
+    const bool gitee = api_type.is_string() && api_type.get<std::string>() == GITEE;
+    ReadConfYaml conf = get_conf(gitee ? GITEE_CONF_YAML : GITCODE_CONF_YAML);
+    return {std::move(user_conf), std::move(conf)};
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "conf_store/read_conf_yaml.h"
+
+// Where the configuration files lie, and the two that start-up loads.
+
+// The directory the service profiles are installed in: <executable dir>/../share/vantle.
+std::filesystem::path package_dir();
+
+ReadConfYaml get_conf(const std::string& conf_name);
+ReadConfYaml get_user_conf();
+// (user configuration, service profile selected by its api_type)
+std::pair<ReadConfYaml, ReadConfYaml> init_user_conf();

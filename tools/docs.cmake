@@ -6,7 +6,7 @@ string(REGEX REPLACE "^version: *\"?([^\"]*)\"? *$" "\\1" VANTLE_VERSION "${VANT
 # build tree's share folder (the same layout as an installation).
 set(VANTLE_DOCS_DIR ${CMAKE_SOURCE_DIR}/tools/vantle_docs)
 # The grammar tables come from vantle_core, compiled once for the program and the generator.
-add_executable(vantle_docs ${VANTLE_DOCS_DIR}/main.cpp ${VANTLE_DOCS_DIR}/levels.cpp
+add_executable(vantle_docs ${VANTLE_DOCS_DIR}/vantle_docs_main.cpp ${VANTLE_DOCS_DIR}/levels.cpp
   ${VANTLE_DOCS_DIR}/completion.cpp ${VANTLE_DOCS_DIR}/bash_completion.cpp ${VANTLE_DOCS_DIR}/zsh_completion.cpp
   ${VANTLE_DOCS_DIR}/fish_completion.cpp ${VANTLE_DOCS_DIR}/man_page.cpp)
 target_link_libraries(vantle_docs PRIVATE vantle_core)

@@ -1,5 +1,5 @@
-// The rules of the source tree's layout: which folders may include which, and how large a file or a
-// folder may grow before it is split.
+// The rules of the source tree's layout: which folders may include which, how large a file or a
+// folder may grow before it is split, and that no two source files share a name.
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,21 @@ std::string folder_of(const fs::path& file) {
     return relative.has_parent_path() ? relative.begin()->string() : "";
 }
 
-std::vector<fs::path> source_files() {
+std::vector<fs::path> source_files(const fs::path& root = kSource) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const auto extension = entry.path().extension();
         if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h")) files.push_back(entry.path());
     }
     return files;
+}
+
+// The room of a path below src/ as the include rules see it: its first folder, but
+// "command_line/parsers" for the command-line frame, which may include every room.
+std::string room_of(const std::string& relative) {
+    if (relative.starts_with("command_line/parsers/")) return "command_line/parsers";
+    const auto slash = relative.find('/');
+    return slash == std::string::npos ? "" : relative.substr(0, slash);
 }
 
 // The program's own includes of a file ("api/answer.h").
@@ -44,11 +52,6 @@ std::vector<std::string> includes_of(const fs::path& file) {
     return found;
 }
 
-std::string folder_of_include(const std::string& include) {
-    const auto slash = include.find('/');
-    return slash == std::string::npos ? "" : include.substr(0, slash);
-}
-
 size_t lines_of(const fs::path& file) {
     std::ifstream in(file);
     size_t lines = 0;
@@ -56,9 +59,11 @@ size_t lines_of(const fs::path& file) {
     return lines;
 }
 
+using Rules = std::map<std::string, std::set<std::string>>;
+
 // The engine folders and what each may include besides itself: folders, or single files of the
 // root, where of the program's frame only the error type belongs to the engine.
-const std::map<std::string, std::set<std::string>> kEngineMayInclude = {
+const Rules kEngineMayInclude = {
     {"text", {}},
     {"json", {"text"}},
     {"terminal", {"text"}},
@@ -66,16 +71,53 @@ const std::map<std::string, std::set<std::string>> kEngineMayInclude = {
     {"api", {"text", "json", "terminal", "conf_store", "exception.h"}},
 };
 
-TEST(HouseRules, EngineFoldersIncludeNoCommandFolder) {
+// The command folders besides the frame (command_line/parsers, which may include everything): the
+// engine, the vocabulary and the files of the root that every command stands on, but no other
+// command folder.
+const std::set<std::string> kCommandGround = {"api", "conf_store", "json", "text", "terminal", "constants",
+                                              "exception.h", "failure.h", "context.h", "command_options.h",
+                                              "command_settings.h"};
+const Rules kCommandMayInclude = {
+    {"command_line", {"api", "conf_store", "json", "text", "terminal", "constants", "exception.h", "command_options.h"}},
+    {"config", kCommandGround},
+    {"show", kCommandGround},
+    {"manager", kCommandGround},
+    {"constants", {}},
+};
+
+// Every include of a file in a room of `rules` is of its own room or one the room may include.
+void expect_includes_follow(const Rules& rules) {
     for (const auto& file : source_files()) {
-        const auto rule = kEngineMayInclude.find(folder_of(file));
-        if (rule == kEngineMayInclude.end()) continue;
+        const std::string relative = fs::relative(file, kSource).string();
+        const auto rule = rules.find(room_of(relative));
+        if (rule == rules.end()) continue;
         for (const auto& include : includes_of(file)) {
-            const std::string folder = folder_of_include(include);
-            const bool allowed = folder == rule->first || rule->second.count(folder.empty() ? include : folder) == 1;
-            EXPECT_TRUE(allowed)
-                << fs::relative(file, kSource).string() << " includes " << include;
+            const std::string room = room_of(include);
+            const bool allowed = room == rule->first || rule->second.count(room.empty() ? include : room) == 1;
+            EXPECT_TRUE(allowed) << relative << " includes " << include;
         }
+    }
+}
+
+TEST(HouseRules, EngineFoldersIncludeNoCommandFolder) { expect_includes_follow(kEngineMayInclude); }
+
+TEST(HouseRules, CommandFoldersIncludeTheEngineTheVocabularyAndTheFrameButNoOtherCommandFolder) {
+    expect_includes_follow(kCommandMayInclude);
+}
+
+// A name says which file it is wherever it is quoted: in an include, a build log, a test's failure.
+TEST(HouseRules, NoTwoSourceFilesShareAName) {
+    std::map<std::string, std::vector<std::string>> by_name;
+    const fs::path top(VANTLE_SOURCE_DIR);
+    for (const char* tree : {"src", "tests", "fuzz", "bench", "tools"}) {
+        if (!fs::exists(top / tree)) continue;
+        for (const auto& file : source_files(top / tree))
+            by_name[file.filename().string()].push_back(fs::relative(file, top).string());
+    }
+    for (const auto& [name, paths] : by_name) {
+        std::string listed;
+        for (const auto& path : paths) listed += " " + path;
+        EXPECT_EQ(paths.size(), 1u) << name << ":" << listed;
     }
 }
 

@@ -78,6 +78,9 @@ public:
     virtual Completion wait();
     // Drops every exchange still under way.
     virtual void abandon();
+    // Whether the latest exchange that ended went over HTTP/2, where many requests share one
+    // connection.
+    virtual bool multiplexing() const { return false; }
 
 private:
     std::deque<Completion> done_;
@@ -129,6 +132,11 @@ public:
         std::string total_pages;
     };
     size_t start_get(const std::string& address);
+    // How many GETs may be under way at once: `streams` while the service speaks HTTP/2 (many
+    // requests on one connection), else `parallel` (one connection each).
+    long long side_by_side(long long parallel, long long streams) const {
+        return transport_->multiplexing() ? streams : parallel;
+    }
     GetResult next_get();
     void abandon_gets();
 

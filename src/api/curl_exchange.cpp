@@ -244,7 +244,7 @@ int note_connection(void* user, char* remote_ip, char* local_ip, int remote_port
 // A write goes out on a connection that nothing used before and nothing uses after, so that
 // libcurl never sends it a second time on a fresh one when a kept-alive connection turns out
 // closed. Nothing is redirected by libcurl: the transport follows a read's redirects itself.
-void set_connection(CURL* handle, const HttpRequest& request, CURLSH* share) {
+void set_connection(CURL* handle, const HttpRequest& request, CURLSH* share, bool may_wait) {
     const bool tls = request.url.size() >= 8 && same_name(request.url.substr(0, 8), "https://");
     curl().easy_setopt(handle, CURLOPT_HTTP_VERSION,
                        static_cast<long>(tls ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
@@ -254,7 +254,7 @@ void set_connection(CURL* handle, const HttpRequest& request, CURLSH* share) {
     if (request.is_write()) {
         curl().easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
         curl().easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    } else if (tls) {
+    } else if (tls && may_wait) {
         curl().easy_setopt(handle, CURLOPT_PIPEWAIT, 1L);
     }
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -315,7 +315,7 @@ std::string failure_text(const Exchange& exchange, CURLcode code) {
 
 }  // namespace
 
-std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share) {
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share, bool may_wait) {
     auto exchange = std::make_unique<Exchange>();
     exchange->id = id;
     exchange->request = request;
@@ -331,7 +331,7 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH*
     curl().easy_setopt(handle, CURLOPT_HTTPHEADER, exchange->headers.get());
     set_method_and_body(handle, exchange->request);
     set_connect_timeout(handle, request.timeout);
-    set_connection(handle, request, share);
+    set_connection(handle, request, share, may_wait);
     curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, exchange->error);
     // A page of a listing arrives in a few reads instead of one per 16 KiB: fewer calls into the
     // system and into the body's collector.

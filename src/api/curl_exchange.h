@@ -62,8 +62,9 @@ struct Exchange {
     char error[CURL_ERROR_SIZE] = "";
 };
 
-// `share`: what the run's exchanges share (TLS sessions, names looked up).
-std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share);
+// `share`: what the run's exchanges share (TLS sessions, names looked up). A read over TLS waits
+// for a connection under way that may turn out to be HTTP/2 when `may_wait`.
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share, bool may_wait);
 // Brings `moved` and `received` up to date: the bytes moved so far by the low-speed rule's count.
 // The socket's own count is taken only when the exchange is `alone` on its connection: over HTTP/2
 // a connection carries many exchanges, and one must not live on the bytes of the others.

@@ -43,7 +43,7 @@ public:
                 curl().share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
             }
         }
-        std::unique_ptr<Exchange> exchange = prepare(id, request, share_.get());
+        std::unique_ptr<Exchange> exchange = prepare(id, request, share_.get(), may_wait());
         if (request.not_before > Clock::now()) {
             delayed_.push_back(std::move(exchange));
             return;
@@ -63,6 +63,9 @@ public:
 
     Completion wait() override {
         if (done_.empty() && running_.empty() && delayed_.empty()) throw std::logic_error("no request is under way");
+        // Requests submitted since the last turn go out now, even when an answer is waiting
+        // already: over HTTP/2 they may still lie in the connection's buffer.
+        if (!done_.empty() && !running_.empty()) perform();
         while (done_.empty()) step();
         Completion done = std::move(done_.front());
         done_.pop_front();
@@ -70,6 +73,10 @@ public:
     }
 
     bool multiplexing() const override { return multiplexing_; }
+
+    // A read waits for the connection under way until the service is known to take HTTP/1.1 only:
+    // then waiting would only line up the handshakes of the connections the reads need.
+    bool may_wait() const { return !answered_ || multiplexing_; }
 
     void abandon() override {
         for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
@@ -129,7 +136,10 @@ private:
         std::unique_ptr<Exchange> exchange = std::move(it->second);
         running_.erase(it);
         if (code == CURLE_OK && !exchange->request.is_write() && follow(*exchange)) return;
-        if (code == CURLE_OK) multiplexing_ = went_multiplexed(*exchange);
+        if (code == CURLE_OK) {
+            multiplexing_ = went_multiplexed(*exchange);
+            answered_ = true;
+        }
         done_.push_back(finish(*exchange, code));
     }
 
@@ -153,7 +163,7 @@ private:
             HttpRequest request = exchange.request;
             request.url = target;
             request.not_before = {};
-            std::unique_ptr<Exchange> next = prepare(exchange.id, request, share_.get());
+            std::unique_ptr<Exchange> next = prepare(exchange.id, request, share_.get(), may_wait());
             next->first_url = exchange.first_url;
             next->redirects = exchange.redirects + 1;
             start(std::move(next));
@@ -194,6 +204,7 @@ private:
     Share share_;  // outlives the handles and connections that use it
     Multi multi_;
     bool multiplexing_ = false;
+    bool answered_ = false;
     std::map<CURL*, std::unique_ptr<Exchange>> running_;
     std::vector<std::unique_ptr<Exchange>> delayed_;
     std::deque<Completion> done_;

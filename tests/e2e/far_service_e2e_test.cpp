@@ -84,12 +84,12 @@ const std::vector<std::vector<std::string>> kListings = {
     {"show", "pr"}, {"show", "repo", "-owner", "src-kestrune"}, {"show", "issue", "-p"}};
 const std::vector<std::string> kWrite = {"issue", "-cmd", "create", "-user", "ann", "-repo", "lattice", "-title", "t"};
 
-struct Run {
+struct FarRun {
     RunResult result;
     std::vector<std::string> requests;  // what the fake service received, sorted
 };
 
-Run run(FakeService& service, const std::string& api_url, const std::string& trust, const std::vector<std::string>& args,
+FarRun run(FakeService& service, const std::string& api_url, const std::string& trust, const std::vector<std::string>& args,
         int parallel, int streams) {
     service.clear_requests();
     Sandbox box(api_url);
@@ -98,7 +98,7 @@ Run run(FakeService& service, const std::string& api_url, const std::string& tru
     profile["requests"]["streams"] = streams;
     box.write_profile("gitee-conf.yaml", profile);
     box.set_token(kToken, "gitee");
-    Run done{box.run(args, RunInput{"", {trust}}), {}};
+    FarRun done{box.run(args, RunInput{"", {trust}}), {}};
     for (const auto& r : service.requests()) done.requests.push_back(r.method + " " + r.target + " " + r.body);
     std::sort(done.requests.begin(), done.requests.end());
     return done;
@@ -124,12 +124,12 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
     FakeService service;
     script(service);
     for (const auto& args : kListings) {
-        const Run reference = run(service, service.base_url(), "SSL_CERT_FILE=", args, 1, 1);
+        const FarRun reference = run(service, service.base_url(), "SSL_CERT_FILE=", args, 1, 1);
         ASSERT_EQ(reference.result.status, 0) << reference.result.err;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ": " + args[1]);
             FarService far(service.port(), FarService::Options{20, c.alpn, {}});
-            const Run got = run(service, far.base_url(), far.trust(), args, c.parallel, c.streams);
+            const FarRun got = run(service, far.base_url(), far.trust(), args, c.parallel, c.streams);
             EXPECT_EQ(got.result.status, 0);
             EXPECT_EQ(got.result.out, reference.result.out);
             // The refused repository's line names the address each run used, and the reason
@@ -165,11 +165,11 @@ TEST(FarServiceE2E, DroppedStreamsRetryAReadAndNeverSendAWriteTwice) {
     FakeService service;
     script(service);
     service.on("POST", "/repos/ann/issues", R"({"number": "7"})", 201);
-    const Run reference = run(service, service.base_url(), "SSL_CERT_FILE=", kListings[1], 1, 1);
+    const FarRun reference = run(service, service.base_url(), "SSL_CERT_FILE=", kListings[1], 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FarService far(service.port(), FarService::Options{20, "h2", {c.fault}});
-        const Run got = run(service, far.base_url(), far.trust(), c.args, 4, 16);
+        const FarRun got = run(service, far.base_url(), far.trust(), c.args, 4, 16);
         EXPECT_EQ(got.result.status, c.status) << got.result.err;
         if (c.status == 0) {
             EXPECT_EQ(got.result.out, reference.result.out);

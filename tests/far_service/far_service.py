@@ -23,6 +23,7 @@ import json
 import os
 import ssl
 import subprocess
+import sys
 
 import h2.config
 import h2.connection
@@ -31,6 +32,17 @@ import h2.events
 import h2.exceptions
 import h2.settings
 from hyperframe.frame import GoAwayFrame
+
+# The loop keeps only weak references to tasks: a task nobody holds may vanish while it waits.
+TASKS = set()
+
+
+def spawn(coroutine):
+    task = asyncio.get_running_loop().create_task(coroutine)
+    TASKS.add(task)
+    task.add_done_callback(TASKS.discard)
+    return task
+
 
 HOP_BY_HOP = {b"connection", b"keep-alive", b"transfer-encoding", b"content-length", b"upgrade"}
 
@@ -215,6 +227,8 @@ class H2Connection:
         fields = dict(headers)
         method, target = fields[b":method"].decode(), fields[b":path"].decode("latin-1")
         self.front.record.request(method, target)
+        if os.environ.get("FAR_DEBUG"):
+            print("%.3f request" % asyncio.get_running_loop().time(), stream, target[:70], file=sys.stderr, flush=True)
         if self.going_away is not None and stream > self.going_away:
             return
         fault = self.front.faults.take(target)
@@ -223,10 +237,10 @@ class H2Connection:
         elif fault == "goaway":
             self.going_away = stream
             if not self.answering:
-                asyncio.get_running_loop().create_task(self.go_away())
+                spawn(self.go_away())
         else:
             self.answering.add(stream)
-            asyncio.get_running_loop().create_task(self.respond(stream, method, target, headers, body))
+            spawn(self.respond(stream, method, target, headers, body))
 
     async def go_away(self):
         frame = GoAwayFrame(0)
@@ -239,12 +253,17 @@ class H2Connection:
     async def respond(self, stream, method, target, headers, body):
         try:
             status, _, fields, answer = await self.front.answer(method, target, headers, body)
+            if os.environ.get("FAR_DEBUG"):
+                print("%.3f answer" % asyncio.get_running_loop().time(), stream, status, len(answer), target[:70],
+                      file=sys.stderr, flush=True)
             self.conn.send_headers(stream, [(b":status", str(status).encode())] + fields +
                                    [(b"content-length", str(len(answer)).encode())], end_stream=not answer)
             self.flush()
             while answer:
                 room = min(self.conn.local_flow_control_window(stream), self.conn.max_outbound_frame_size)
                 if room <= 0:
+                    if os.environ.get("FAR_DEBUG"):
+                        print("wait", stream, self.conn.local_flow_control_window(stream), file=sys.stderr, flush=True)
                     self.windows.clear()
                     await self.windows.wait()
                     continue
@@ -290,11 +309,14 @@ class Relay:
                 writer.write(data)
                 await writer.drain()
 
-        sender = loop.create_task(send())
+        sender = spawn(send())
         delay = first_delay
         try:
             while True:
                 data = await reader.read(65536)
+                if os.environ.get("FAR_DEBUG"):
+                    print("%.3f relay" % loop.time(), "up" if first_delay > self.rtt else "down", len(data),
+                          file=sys.stderr, flush=True)
                 queue.put_nowait((loop.time() + delay, data))
                 delay = self.rtt / 2
                 if not data:

@@ -108,10 +108,16 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         run.refusal = loop.refusal;
         if (loop.failure || !loop.refusal.empty()) continue;
         if (loop.user) {
+            // Built before anything is sent: without its template the run ends before any request.
+            std::string address;
+            try {
+                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+            } catch (...) {
+                run.failure = std::current_exception();
+                continue;
+            }
             run.single = true;
-            run.address = [this](long long) {
-                return build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
-            };
+            run.address = [address](long long) { return address; };
             run.read = [this](CheckedAnswer answer, const std::string& address) {
                 return PageLoops::PageItems{read_user(answer.body, address, ctx_.requests_api), true};
             };

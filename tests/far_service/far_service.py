@@ -110,8 +110,21 @@ class Faults:
         return None
 
 
+# The service behind listens with a short backlog: more connections at once than it holds lose
+# their first SYN and wait a second for the next.
+BACKEND_AT_ONCE = None
+
+
 async def ask_backend(port, method, target, headers, body):
     """The answer of the plain service behind: status, reason, header pairs, body."""
+    global BACKEND_AT_ONCE
+    if BACKEND_AT_ONCE is None:
+        BACKEND_AT_ONCE = asyncio.Semaphore(4)
+    async with BACKEND_AT_ONCE:
+        return await exchange_with_backend(port, method, target, headers, body)
+
+
+async def exchange_with_backend(port, method, target, headers, body):
     reader, writer = await asyncio.open_connection("127.0.0.1", port)
     head = f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n"
     for name, value in headers:

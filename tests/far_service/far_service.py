@@ -23,7 +23,6 @@ import json
 import os
 import ssl
 import subprocess
-import sys
 
 import h2.config
 import h2.connection
@@ -240,8 +239,6 @@ class H2Connection:
         fields = dict(headers)
         method, target = fields[b":method"].decode(), fields[b":path"].decode("latin-1")
         self.front.record.request(method, target)
-        if os.environ.get("FAR_DEBUG"):
-            print("%.3f request" % asyncio.get_running_loop().time(), stream, target[:70], file=sys.stderr, flush=True)
         if self.going_away is not None and stream > self.going_away:
             return
         fault = self.front.faults.take(target)
@@ -266,17 +263,12 @@ class H2Connection:
     async def respond(self, stream, method, target, headers, body):
         try:
             status, _, fields, answer = await self.front.answer(method, target, headers, body)
-            if os.environ.get("FAR_DEBUG"):
-                print("%.3f answer" % asyncio.get_running_loop().time(), stream, status, len(answer), target[:70],
-                      file=sys.stderr, flush=True)
             self.conn.send_headers(stream, [(b":status", str(status).encode())] + fields +
                                    [(b"content-length", str(len(answer)).encode())], end_stream=not answer)
             self.flush()
             while answer:
                 room = min(self.conn.local_flow_control_window(stream), self.conn.max_outbound_frame_size)
                 if room <= 0:
-                    if os.environ.get("FAR_DEBUG"):
-                        print("wait", stream, self.conn.local_flow_control_window(stream), file=sys.stderr, flush=True)
                     self.windows.clear()
                     await self.windows.wait()
                     continue
@@ -327,9 +319,6 @@ class Relay:
         try:
             while True:
                 data = await reader.read(65536)
-                if os.environ.get("FAR_DEBUG"):
-                    print("%.3f relay" % loop.time(), "up" if first_delay > self.rtt else "down", len(data),
-                          file=sys.stderr, flush=True)
                 queue.put_nowait((loop.time() + delay, data))
                 delay = self.rtt / 2
                 if not data:

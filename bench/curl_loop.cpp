@@ -1,6 +1,7 @@
 // The references of the request benchmarks: GETs made one after another with libcurl, the bodies
 // discarded, on one kept-alive handle (keep) or on a new handle, hence a new connection, per
-// request (fresh).
+// request (fresh). HTTPS as libcurl offers it (HTTP/2 where the service takes it), trusting
+// SSL_CERT_FILE when it is set.
 //   curl_loop URL PAGES keep|fresh     URL&page=1 .. URL&page=PAGES
 //   curl_loop -f FILE keep|fresh       every address in FILE, one a line
 #include <curl/curl.h>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
             handle = curl_easy_init();
         }
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        // The far service's test authority, as the program trusts it.
+        if (const char* authority = getenv("SSL_CERT_FILE")) curl_easy_setopt(handle, CURLOPT_CAINFO, authority);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
         if (curl_easy_perform(handle) != CURLE_OK) return 1;
     }

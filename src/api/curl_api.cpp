@@ -35,6 +35,10 @@ CurlApi load_curl() {
     bind(library, "curl_multi_poll", api.multi_poll);
     bind(library, "curl_multi_info_read", api.multi_info_read);
     bind(library, "curl_multi_cleanup", api.multi_cleanup);
+    bind(library, "curl_multi_setopt", api.multi_setopt);
+    bind(library, "curl_share_init", api.share_init);
+    bind(library, "curl_share_setopt", api.share_setopt);
+    bind(library, "curl_share_cleanup", api.share_cleanup);
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransportError("libcurl cannot be initialised");
     return api;
 }

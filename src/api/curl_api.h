@@ -26,6 +26,10 @@ struct CurlApi {
     CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*);
     CURLMsg* (*multi_info_read)(CURLM*, int*);
     CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
+    CURLSH* (*share_init)();
+    CURLSHcode (*share_setopt)(CURLSH*, CURLSHoption, ...);
+    CURLSHcode (*share_cleanup)(CURLSH*);
 };
 
 // The libcurl functions, loaded on the first call.
@@ -45,3 +49,8 @@ struct MultiDeleter {
     void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+struct ShareDeleter {
+    void operator()(CURLSH* share) const { curl().share_cleanup(share); }
+};
+using Share = std::unique_ptr<CURLSH, ShareDeleter>;

@@ -1,4 +1,5 @@
 #include "api/curl_exchange.h"
+#include "api/status_phrase.h"
 #include "api/token.h"
 #include "text/hex.h"
 
@@ -160,6 +161,8 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
         if (phrase != std::string_view::npos) response.reason = line.substr(phrase + 1);
         while (!response.reason.empty() && (response.reason.back() == '\r' || response.reason.back() == '\n'))
             response.reason.pop_back();
+        if (line.rfind("HTTP/2 ", 0) == 0 && code != std::string_view::npos)
+            response.reason = status_phrase(std::atol(std::string(line.substr(code + 1, 3)).c_str()));
     } else if (const auto length = field_value(line, "content-length:")) {
         if (!reserve_for_length(transfer, *length)) return 0;
     } else if (const auto retry = field_value(line, "retry-after:")) {
@@ -221,16 +224,38 @@ void set_trusted_authorities(CURL* handle) {
         curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
 }
 
+// Notes the connection the request is about to go out on, and keeps a write from going out
+// twice: libcurl sends a request again on a fresh connection when the service refused its HTTP/2
+// stream or went away before taking it, which for a write is one send too many.
+int note_connection(void* user, char* remote_ip, char* local_ip, int remote_port, int local_port) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.connection = std::string(remote_ip) + " " + std::to_string(remote_port) + " " + local_ip + " " +
+                          std::to_string(local_port);
+    if (++transfer.sends > 1 && transfer.write) {
+        transfer.ending = Ending::not_resent;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+// HTTP/2 where the service offers it over TLS (ALPN), HTTP/1.1 otherwise. A read waits for the
+// connection under way rather than opening another, so that the requests of a run share one
+// connection when it turns out to be HTTP/2.
 // A write goes out on a connection that nothing used before and nothing uses after, so that
 // libcurl never sends it a second time on a fresh one when a kept-alive connection turns out
 // closed. Nothing is redirected by libcurl: the transport follows a read's redirects itself.
-void set_connection(CURL* handle, const HttpRequest& request) {
-    curl().easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+void set_connection(CURL* handle, const HttpRequest& request, CURLSH* share, bool may_wait) {
+    const bool tls = request.url.size() >= 8 && same_name(request.url.substr(0, 8), "https://");
+    curl().easy_setopt(handle, CURLOPT_HTTP_VERSION,
+                       static_cast<long>(tls ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
     curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    if (share != nullptr) curl().easy_setopt(handle, CURLOPT_SHARE, share);
     if (request.is_write()) {
         curl().easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
         curl().easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    } else if (tls && may_wait) {
+        curl().easy_setopt(handle, CURLOPT_PIPEWAIT, 1L);
     }
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -241,7 +266,6 @@ void set_connection(CURL* handle, const HttpRequest& request) {
 }
 
 
-// Bytes the socket of the exchange has sent and received, for the low-speed rule.
 // Bytes the socket of the exchange has moved: sent and received, and received alone.
 struct SocketBytes {
     unsigned long long moved = 0;
@@ -279,6 +303,8 @@ std::string failure_text(const Exchange& exchange, CURLcode code) {
             return "the answer is larger than " + std::to_string(transfer.max_answer >> 20) +
                    " MiB, the bound set by requests/max_answer_mib";
         case Ending::header_too_large: return "the service's header is too large";
+        case Ending::not_resent:
+            return "the service dropped the request before answering it; a write is not sent again";
         case Ending::none: break;
     }
     // libcurl refuses a header line past its own limit as if memory had run out.
@@ -289,7 +315,7 @@ std::string failure_text(const Exchange& exchange, CURLcode code) {
 
 }  // namespace
 
-std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share, bool may_wait) {
     auto exchange = std::make_unique<Exchange>();
     exchange->id = id;
     exchange->request = request;
@@ -297,6 +323,7 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
     exchange->url = encode_unsafe_bytes(request.url);
     exchange->headers = build_headers(request);
     exchange->transfer.max_answer = request.max_answer;
+    exchange->transfer.write = request.is_write();
     exchange->handle.reset(curl().easy_init());
     if (!exchange->handle) throw TransportError("libcurl cannot create a request handle");
     CURL* handle = exchange->handle.get();
@@ -304,7 +331,7 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
     curl().easy_setopt(handle, CURLOPT_HTTPHEADER, exchange->headers.get());
     set_method_and_body(handle, exchange->request);
     set_connect_timeout(handle, request.timeout);
-    set_connection(handle, request);
+    set_connection(handle, request, share, may_wait);
     curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, exchange->error);
     // A page of a listing arrives in a few reads instead of one per 16 KiB: fewer calls into the
     // system and into the body's collector.
@@ -318,11 +345,13 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request) {
     curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl().easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, note_socket);
     curl().easy_setopt(handle, CURLOPT_SOCKOPTDATA, &exchange->transfer);
+    curl().easy_setopt(handle, CURLOPT_PREREQFUNCTION, note_connection);
+    curl().easy_setopt(handle, CURLOPT_PREREQDATA, &exchange->transfer);
     return exchange;
 }
 
 // What moved since the last check: whichever of the socket and the callbacks saw more.
-void count_bytes(Exchange& exchange) {
+void count_bytes(Exchange& exchange, bool alone) {
     const Transfer& transfer = exchange.transfer;
     const unsigned long long by_callbacks = transfer.seen - exchange.seen_checked;
     const unsigned long long received_by_callbacks = transfer.seen_received - exchange.seen_received_checked;
@@ -332,7 +361,7 @@ void count_bytes(Exchange& exchange) {
     SocketBytes by_socket;
     const std::optional<SocketBytes> bytes = socket_bytes(exchange.handle.get(), transfer.opened, socket);
     if (bytes) {
-        if (socket == exchange.socket && bytes->moved >= exchange.socket_bytes &&
+        if (alone && socket == exchange.socket && bytes->moved >= exchange.socket_bytes &&
             bytes->received >= exchange.socket_received)
             by_socket = {bytes->moved - exchange.socket_bytes, bytes->received - exchange.socket_received};
         exchange.socket = socket;
@@ -346,6 +375,12 @@ void count_bytes(Exchange& exchange) {
 TransportError exchange_failure(const Exchange& exchange, const std::string& text) {
     const std::string shown = hide_token(exchange.first_url, exchange.request.token, Holding::address);
     return TransportError(exchange.request.method + " " + shown + ": " + text);
+}
+
+bool went_multiplexed(const Exchange& exchange) {
+    long version = 0;
+    return curl().easy_getinfo(exchange.handle.get(), CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+           version == CURL_HTTP_VERSION_2_0;
 }
 
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.

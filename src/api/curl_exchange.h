@@ -21,7 +21,7 @@ constexpr int kMostRedirects = 5;
 constexpr long kReceiveBuffer = 256L * 1024;
 
 // Why the transport itself ended an exchange.
-enum class Ending : std::uint8_t { none, silent, slow, too_large, header_too_large };
+enum class Ending : std::uint8_t { none, silent, slow, too_large, header_too_large, not_resent };
 
 // What one exchange has received so far, and how many bytes the callbacks have seen move.
 struct Transfer {
@@ -33,6 +33,10 @@ struct Transfer {
     unsigned long long seen_received = 0;
     curl_off_t sent = 0;
     curl_socket_t opened = CURL_SOCKET_BAD;  // the socket of a connection this exchange opened
+    // The connection the request went out on (its addresses and ports), once libcurl has one.
+    std::string connection;
+    bool write = false;
+    int sends = 0;  // how often libcurl set out to send the request
 };
 
 // One exchange under way: everything libcurl reads from while it runs.
@@ -58,9 +62,15 @@ struct Exchange {
     char error[CURL_ERROR_SIZE] = "";
 };
 
-std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request);
+// `share`: what the run's exchanges share (TLS sessions, names looked up). A read over TLS waits
+// for a connection under way that may turn out to be HTTP/2 when `may_wait`.
+std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share, bool may_wait);
 // Brings `moved` and `received` up to date: the bytes moved so far by the low-speed rule's count.
-void count_bytes(Exchange& exchange);
+// The socket's own count is taken only when the exchange is `alone` on its connection: over HTTP/2
+// a connection carries many exchanges, and one must not live on the bytes of the others.
+void count_bytes(Exchange& exchange, bool alone);
+// Whether the exchange went over HTTP/2, once it has ended.
+bool went_multiplexed(const Exchange& exchange);
 // The exchange's outcome once libcurl has finished it with `code`.
 Completion finish(Exchange& exchange, CURLcode code);
 TransportError exchange_failure(const Exchange& exchange, const std::string& text);

@@ -35,8 +35,15 @@ public:
             mallopt(M_TOP_PAD, 64 << 20);
             multi_.reset(curl().multi_init());
             if (!multi_) throw TransportError("libcurl cannot create a transfer");
+            curl().multi_setopt(multi_.get(), CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+            // A second connection to the service resumes the first one's TLS session.
+            share_.reset(curl().share_init());
+            if (share_) {
+                curl().share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+                curl().share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            }
         }
-        std::unique_ptr<Exchange> exchange = prepare(id, request);
+        std::unique_ptr<Exchange> exchange = prepare(id, request, share_.get(), may_wait());
         if (request.not_before > Clock::now()) {
             delayed_.push_back(std::move(exchange));
             return;
@@ -56,11 +63,20 @@ public:
 
     Completion wait() override {
         if (done_.empty() && running_.empty() && delayed_.empty()) throw std::logic_error("no request is under way");
+        // Requests submitted since the last turn go out now, even when an answer is waiting
+        // already: over HTTP/2 they may still lie in the connection's buffer.
+        if (!done_.empty() && !running_.empty()) perform();
         while (done_.empty()) step();
         Completion done = std::move(done_.front());
         done_.pop_front();
         return done;
     }
+
+    bool multiplexing() const override { return multiplexing_; }
+
+    // A read waits for the connection under way until the service is known to take HTTP/1.1 only:
+    // then waiting would only line up the handshakes of the connections the reads need.
+    bool may_wait() const { return !answered_ || multiplexing_; }
 
     void abandon() override {
         for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
@@ -120,6 +136,10 @@ private:
         std::unique_ptr<Exchange> exchange = std::move(it->second);
         running_.erase(it);
         if (code == CURLE_OK && !exchange->request.is_write() && follow(*exchange)) return;
+        if (code == CURLE_OK) {
+            multiplexing_ = went_multiplexed(*exchange);
+            answered_ = true;
+        }
         done_.push_back(finish(*exchange, code));
     }
 
@@ -143,7 +163,7 @@ private:
             HttpRequest request = exchange.request;
             request.url = target;
             request.not_before = {};
-            std::unique_ptr<Exchange> next = prepare(exchange.id, request);
+            std::unique_ptr<Exchange> next = prepare(exchange.id, request, share_.get(), may_wait());
             next->first_url = exchange.first_url;
             next->redirects = exchange.redirects + 1;
             start(std::move(next));
@@ -158,8 +178,12 @@ private:
     void end_stalled() {
         const Clock::time_point now = Clock::now();
         std::vector<CURL*> stalled;
+        std::map<std::string, int> on_connection;
+        for (const auto& [handle, exchange] : running_)
+            if (!exchange->transfer.connection.empty()) ++on_connection[exchange->transfer.connection];
         for (const auto& [handle, exchange] : running_) {
-            count_bytes(*exchange);
+            const std::string& connection = exchange->transfer.connection;
+            count_bytes(*exchange, connection.empty() || on_connection[connection] == 1);
             const SpeedWatch::Verdict verdict = exchange->watch.check(now, exchange->moved, exchange->received);
             if (verdict == SpeedWatch::Verdict::fine) continue;
             exchange->transfer.ending = verdict == SpeedWatch::Verdict::silent ? Ending::silent : Ending::slow;
@@ -177,7 +201,10 @@ private:
         return std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 1000);
     }
 
+    Share share_;  // outlives the handles and connections that use it
     Multi multi_;
+    bool multiplexing_ = false;
+    bool answered_ = false;
     std::map<CURL*, std::unique_ptr<Exchange>> running_;
     std::vector<std::unique_ptr<Exchange>> delayed_;
     std::deque<Completion> done_;

@@ -51,6 +51,11 @@ public:
         std::string total_pages;
     };
     size_t start_get(const std::string& address);
+    // How many GETs may be under way at once: `streams` while the service speaks HTTP/2 (many
+    // requests on one connection), else `parallel` (one connection each).
+    long long side_by_side(long long parallel, long long streams) const {
+        return transport_->multiplexing() ? streams : parallel;
+    }
     GetResult next_get();
     void abandon_gets();
 

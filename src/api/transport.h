@@ -35,6 +35,9 @@ public:
     virtual Completion wait();
     // Drops every exchange still under way.
     virtual void abandon();
+    // Whether the latest exchange that ended went over HTTP/2, where many requests share one
+    // connection.
+    virtual bool multiplexing() const { return false; }
 
 private:
     std::deque<Completion> done_;

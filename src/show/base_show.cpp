@@ -18,12 +18,16 @@ BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     progress::start();
     const Json requests = ctx.conf.get("requests");
-    if (requests.is_object() && requests.contains("parallel")) {
-        const Json& value = requests.at("parallel");
-        parallel = value.is_number_integer() ? value.get<long long>() : 0;
-        if (parallel < 1)
-            throw std::runtime_error("the setting 'parallel' of the service profile must be an integer of at least 1");
-    }
+    const auto setting = [&requests](const char* name, long long& value) {
+        if (!requests.is_object() || !requests.contains(name)) return;
+        const Json& given = requests.at(name);
+        value = given.is_number_integer() ? given.get<long long>() : 0;
+        if (value < 1)
+            throw std::runtime_error(std::string("the setting '") + name +
+                                     "' of the service profile must be an integer of at least 1");
+    };
+    setting("parallel", parallel);
+    setting("streams", streams);
     columns = _parse_columns(options.columns);
 }
 
@@ -47,18 +51,32 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
 
 std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
 
-Page BaseShow::_get_user_info() const {
+namespace {
+
+// The current user's record, read as the one item of a list, whose fields the reader reads like
+// those of a page's items: what the listing does not read is only checked, never turned into values.
+Page read_user(const std::string& body, const std::string& address, const RequestsApi& api) {
     static const FieldPlan kUserPlan({"login"});
+    Page user = read_page("[" + body + "]", address, kUserPlan, api.token());
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
+    return user;
+}
+
+}  // namespace
+
+Page BaseShow::_get_user_info() const {
     const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
     RequestsApi& api = ctx_.requests_api;
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
     if (got.failure) std::rethrow_exception(got.failure);
-    // Read as the one item of a list, whose fields the reader reads like those of a page's items:
-    // what the listing does not read is only checked, never turned into values.
-    Page user = read_page("[" + got.body + "]", address, kUserPlan, api.token());
-    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
-    return user;
+    return read_user(got.body, address, api);
+}
+
+BaseShow::PageLoop BaseShow::_user_loop() {
+    PageLoop loop{"user", {}, "", nullptr, nullptr, ""};
+    loop.user = true;
+    return loop;
 }
 
 std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
@@ -87,12 +105,28 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         run.failure = loop.failure;
         run.refusal = loop.refusal;
         if (loop.failure || !loop.refusal.empty()) continue;
+        if (loop.user) {
+            // Built before anything is sent: without its template the run ends before any request.
+            std::string address;
+            try {
+                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+            } catch (...) {
+                run.failure = std::current_exception();
+                continue;
+            }
+            run.single = true;
+            run.address = [address](long long) { return address; };
+            run.read = [this](CheckedAnswer answer, const std::string& address) {
+                return PageLoops::PageItems{read_user(answer.body, address, ctx_.requests_api), true};
+            };
+            continue;
+        }
         run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
         run.read = [this, plan = loop.plan](CheckedAnswer answer, const std::string& address) {
             return _read_page(std::move(answer), address, *plan);
         };
     }
-    PageLoops(ctx_.requests_api, parallel, per_page, max_pages)
+    PageLoops(ctx_.requests_api, parallel, per_page, max_pages, streams)
         .run(scheduled, catch_refusals, take, [&](size_t loops_done) {
             _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
         });

@@ -44,8 +44,12 @@ protected:
         const FieldPlan* plan = nullptr;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
+        bool user = false;    // the current user's request rather than a page loop (_user_loop)
     };
     using LoopResult = PageLoops::Result;
+    // The current-user request as a loop of _run_page_loops, so that it travels beside the first
+    // pages of a listing that does not wait for its answer; its result holds the record as one item.
+    static PageLoop _user_loop();
     using TakeResult = PageLoops::Take;
 
     // Runs independent page loops side by side (PageLoops), at most `parallel` requests at a time,
@@ -89,8 +93,10 @@ public:
     // The most pages one page loop fetches; a loop that would go on ends with a diagnostic.
     long long max_pages = kMaxPages;
     static constexpr long long kMaxPages = PageLoops::kMaxPages;
-    // Requests under way at once: the profile's requests/parallel, 4 when it has none.
+    // Requests under way at once: the profile's requests/parallel, 4 when it has none, each on a
+    // connection of its own; over HTTP/2, requests/streams, 16 when it has none, on one connection.
     long long parallel = 4;
+    long long streams = 16;
 
 protected:
     Context& ctx_;

@@ -74,17 +74,20 @@ Issues::Issues(const ShowIssuesOptions& options, Context& ctx)
 void Issues::run() { _show_issues(_get_issues()); }
 
 Items Issues::_get_issues() const {
-    const Page user = _get_user_info();
     const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
     const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
-    std::vector<PageLoop> passes;
+    // The current user travels with the passes, which do not need its answer.
+    std::vector<PageLoop> passes = {_user_loop()};
     if (filter == IssueFilter::ALL || filter == IssueFilter::ASSIGNED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::ASSIGNED));
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
-    Items issues;
-    _run_page_loops(passes, false, [&issues](LoopResult& pass) { issues.append(std::move(pass.items)); });
-    return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(user));
+    Items user, issues;
+    _run_page_loops(passes, false, [&user, &issues](LoopResult& pass) {
+        if (user.empty()) user = std::move(pass.items);
+        else issues.append(std::move(pass.items));
+    });
+    return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(*user[0].page));
 }
 
 BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {

@@ -86,9 +86,10 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
     };
     // Fills the free places with the pages the loops want, the earlier loops first.
     const auto fill = [&]() {
-        for (size_t i = next_take; i < std::min(started, start_limit) && open < parallel_; ++i)
-            for (long long page = wanted(i); page != 0 && open < parallel_; page = wanted(i)) ask(i, page);
-        for (; started < start_limit && open < parallel_; ++started) {
+        const long long bound = api_.side_by_side(parallel_, streams_);
+        for (size_t i = next_take; i < std::min(started, start_limit) && open < bound; ++i)
+            for (long long page = wanted(i); page != 0 && open < bound; page = wanted(i)) ask(i, page);
+        for (; started < start_limit && open < bound; ++started) {
             if (loops[started].failure) {
                 results[started].failure = loops[started].failure;
                 finish(started);
@@ -106,6 +107,11 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
         Items& items = results[i].items;
         const std::string& address = state.addresses[page];
         if (got.failure) std::rethrow_exception(got.failure);
+        if (loops[i].single) {
+            items.append(loops[i].read(check_answer(std::move(got.body), address, api_.token()), address).page);
+            state.read = page;
+            return false;
+        }
         if (page > 1 && got.body == items.last_body())
             throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
                                    " repeats the previous page: the service ignores the page number");

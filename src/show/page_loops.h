@@ -33,6 +33,8 @@ public:
         std::function<PageItems(CheckedAnswer answer, const std::string& address)> read;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
+        // One request rather than pages (the current user): its answer is read whole, and once.
+        bool single = false;
     };
     // What one loop gathered. `refusal` is the message of a refused page that ended it (when
     // refusals are caught); `failure` is what ends the whole run.
@@ -48,16 +50,20 @@ public:
     // The most pages one loop fetches; a loop that would go on ends with a diagnostic.
     static constexpr long long kMaxPages = 10000;
 
-    // `per_page`: the page size asked for; a page with fewer items is a loop's last.
-    PageLoops(RequestsApi& api, long long parallel, long long per_page, long long max_pages = kMaxPages)
-        : api_(api), parallel_(parallel), per_page_(per_page), max_pages_(max_pages) {}
+    // `per_page`: the page size asked for; a page with fewer items is a loop's last. `parallel`
+    // requests are under way at once over HTTP/1.1, `streams` (0: as many as `parallel`) while the
+    // service answers over HTTP/2, where they share one connection.
+    PageLoops(RequestsApi& api, long long parallel, long long per_page, long long max_pages = kMaxPages,
+              long long streams = 0)
+        : api_(api), parallel_(parallel), streams_(streams > 0 ? streams : parallel), per_page_(per_page),
+          max_pages_(max_pages) {}
 
     // The pages that page 1's totals announce: the total of pages, else the total of items over
     // per_page; 0 (none) when neither is a positive integer or they pass `max_pages`.
     static long long announced_pages(const std::string& total_pages, const std::string& total_count,
                                      long long per_page, long long max_pages);
 
-    // Runs the loops, at most `parallel` requests at a time, and hands each result to `take` in
+    // Runs the loops, at most `parallel` (or `streams`) requests at a time, and hands each result to `take` in
     // the order of `loops`. A failure that ends the run is thrown when its loop's turn comes;
     // requests still under way then are abandoned. A refusal of the service (BaseCustomException)
     // ends only its loop when `catch_refusals` is set, else the run.
@@ -66,6 +72,7 @@ public:
 private:
     RequestsApi& api_;
     long long parallel_;
+    long long streams_;
     long long per_page_;
     long long max_pages_;
 };

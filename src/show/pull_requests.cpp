@@ -81,8 +81,14 @@ PullRequests::PullRequests(const ShowPullRequestOptions& options, Context& ctx)
       state(options.state) {}
 
 void PullRequests::run() {
-    const std::string login = _login_of(_get_user_info());
-    Items pulls = repo_name.empty() ? _get_all_pr(login) : _gather({_get_repo_pr(repo_name, login)});
+    // The current user and the first pages of the user's repositories travel together: neither
+    // needs the other's answer.
+    std::vector<PageLoop> first = {_user_loop()};
+    if (repo_name.empty()) first.push_back(PageLoop{"user_repos", {}, "", &kRepoPlan, nullptr, ""});
+    Items user, repos;
+    _run_page_loops(first, false, [&](LoopResult& result) { (user.empty() ? user : repos) = std::move(result.items); });
+    const std::string login = _login_of(*user[0].page);
+    Items pulls = repo_name.empty() ? _get_all_pr(login, std::move(repos)) : _gather({_get_repo_pr(repo_name, login)});
     _sort_pr(pulls);
     _show_pr(pulls);
 }
@@ -94,8 +100,8 @@ Items PullRequests::_get_my_create_project(Items repos, const std::string& login
     return repos;
 }
 
-Items PullRequests::_get_all_pr(const std::string& login) const {
-    const Items repos = _get_my_create_project(_get_user_repos(), login);
+Items PullRequests::_get_all_pr(const std::string& login, Items user_repos) const {
+    const Items repos = _get_my_create_project(std::move(user_repos), login);
     // Which repositories are visited depends on the list alone, so their page loops are all known
     // before the first is sent and can run side by side.
     std::unordered_set<std::string> visited;

@@ -124,13 +124,19 @@ TEST(SideBySide, IssuePassesRunSideBySideInTheirOrder) {
     EXPECT_EQ(side_by_side.failure, "");
 }
 
-TEST(SideBySide, ParallelSettingMustBeAnIntegerOfAtLeastOne) {
-    for (const Json& bad : {Json(0), Json(-3), Json(1.5), Json("4"), Json(nullptr)}) {
-        CommandHarness harness(user_content(), profile_with_parallel(bad));
-        const Outcome outcome = run_command<PullRequests>(harness, parsed_options<ShowPullRequestOptions>({"show", "pr"}));
-        EXPECT_EQ(outcome.failure, "the setting 'parallel' of the service profile must be an integer of at least 1")
-            << bad.dump();
-        EXPECT_TRUE(harness.urls().empty()) << bad.dump();
+TEST(SideBySide, ParallelAndStreamsSettingsMustBeIntegersOfAtLeastOne) {
+    for (const std::string setting : {"parallel", "streams"}) {
+        for (const Json& bad : {Json(0), Json(-3), Json(1.5), Json("4"), Json(nullptr)}) {
+            Json profile = command_profile();
+            profile["requests"][setting] = bad;
+            CommandHarness harness(user_content(), profile);
+            const Outcome outcome =
+                run_command<PullRequests>(harness, parsed_options<ShowPullRequestOptions>({"show", "pr"}));
+            EXPECT_EQ(outcome.failure,
+                      "the setting '" + setting + "' of the service profile must be an integer of at least 1")
+                << bad.dump();
+            EXPECT_TRUE(harness.urls().empty()) << bad.dump();
+        }
     }
     Json without = command_profile();
     without["requests"].erase("parallel");

@@ -81,6 +81,11 @@ OptionSpec suggesting(OptionSpec option_spec, std::vector<std::string> suggestio
     return option_spec;
 }
 
+OptionSpec in_path(OptionSpec option_spec, PathValue kind = PathValue::segment) {
+    option_spec.in_path = kind;
+    return option_spec;
+}
+
 CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> options) {
     return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}};
 }
@@ -123,7 +128,7 @@ CommandTable show_pull_request_table() {
     using O = ShowPullRequestOptions;
     return leaf("pr", "show pull request",
                 {F::flag({"-kestrune"}, "only show pr in Kestrune enterprise", &O::kestrune),
-                 F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"),
+                 in_path(F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"), PathValue::full_name),
                  F::value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"},
                           &O::category),
                  F::value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}, &O::state), F::pretty(),
@@ -141,8 +146,8 @@ CommandTable fork_table() {
     using F = Fields<ForkOptions>;
     using O = ForkOptions;
     return leaf("fork", "fork repos",
-                {required(F::value({"-user"}, "source repo user name", &O::user)),
-                 required(F::value({"-repo"}, "source repo name", &O::repo)),
+                {in_path(required(F::value({"-user"}, "source repo user name", &O::user))),
+                 in_path(required(F::value({"-repo"}, "source repo name", &O::repo))),
                  F::value({"-org"}, "organization path", &O::org), F::value({"-name"}, "repo name after fork", &O::name),
                  F::value({"-path"}, "repo path after fork", &O::path), F::show()});
 }
@@ -152,9 +157,10 @@ CommandTable issue_table() {
     using O = IssueOptions;
     return leaf("issue", "manage issues",
                 {required(F::value({"-cmd"}, "issue command", &O::cmd, {"create", "update", "close", "open", "get"})),
-                 F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
+                 in_path(F::value({"-user"}, "source repo user name", &O::user)),
+                 in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
-                 F::value({"-number"}, "issue number, no need to add #", &O::number),
+                 in_path(F::value({"-number"}, "issue number, no need to add #", &O::number)),
                  F::value({"-body"}, "issue body", &O::body), F::show()});
 }
 
@@ -165,11 +171,11 @@ CommandTable pull_table() {
         "pull", "manage pull requests",
         {required(F::value({"-cmd"}, "PR command", &O::cmd,
                            {"create", "update", "close", "open", "review", "test", "merge", "get"})),
-         F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
-         F::value({"-title"}, "issue title", &O::title),
+         in_path(F::value({"-user"}, "source repo user name", &O::user)),
+         in_path(F::value({"-repo"}, "source repo name", &O::repo)), F::value({"-title"}, "issue title", &O::title),
          F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
-         F::value({"-base"}, "PR target branch name", &O::base), F::value({"-number"}, "PR number", &O::number),
+         F::value({"-base"}, "PR target branch name", &O::base), in_path(F::value({"-number"}, "PR number", &O::number)),
          F::value({"-body"}, "PR body", &O::body), suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
          F::show()});
 }

@@ -9,11 +9,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "json/json_text.h"
 #include "conf_store/read_conf_yaml.h"
+#include "exception.h"
 
 struct HttpRequest {
     std::string method;  // GET, POST, PATCH, PUT
@@ -53,8 +55,23 @@ struct HttpResponse {
 // token (the transport names the masked address).
 class TransportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TransportError(const std::string& message, bool unsent = false)
+        : std::runtime_error(message), unsent(unsent) {}
+    // The failure proves that the request never reached the service: no connection (or, for TLS,
+    // no finished handshake) was made, so not a byte of the request went out.
+    bool unsent;
 };
+
+// A write that went out and drew no answer telling what became of it (a 5xx, a 409, a time-out or
+// a connection lost after sending): it may or may not have been made. Its message says so; the
+// command adds how to look.
+class UncertainWrite : public BaseCustomException {
+public:
+    using BaseCustomException::BaseCustomException;
+};
+
+// What an uncertain write's message ends with.
+inline constexpr std::string_view kUncertainWrite = ": the write may or may not have been made";
 
 // Room kept free behind an answer's bytes, so that the JSON reader can parse it where it lies.
 inline constexpr size_t kAnswerPadding = 64;
@@ -134,6 +151,9 @@ public:
 
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);
+    // Ends a write answered with `response`.
+    [[noreturn]] void fail_write(const std::string& method, const std::string& address,
+                                 const HttpResponse& response) const;
     // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
     Json parse_answer(const std::string& body, const std::string& address) const;
     // The body of a successful answer to a GET, checked; anything else throws.
@@ -141,7 +161,8 @@ private:
     std::string get_failure(const HttpResponse& response, const std::string& address) const;
     HttpRequest request_for(const std::string& method, const std::string& address, std::string body) const;
     // The one retry rule, after an unsuccessful answer to the `attempts`-th attempt: whether another
-    // attempt follows, and if so `request` waits first as long as the service asked.
+    // attempt follows, and if so `request` waits first as long as the service asked. A write goes
+    // again only after a 429 that asks for a wait within kLongestWait: the service did not act.
     bool try_again(const HttpResponse& response, long long attempts, HttpRequest& request) const;
     // The wait a rate-limited answer asks for before the next attempt; none for other answers.
     // A wait beyond kLongestWait ends the request at once.

@@ -8,6 +8,7 @@
 #include "constants/config.h"
 #include "terminal/streams.h"
 #include "text/described.h"
+#include "text/percent.h"
 #include "text/visible_text.h"
 #include "exception.h"
 
@@ -90,42 +91,48 @@ int days_in_month(int year, int month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// "%Y-%m-%dT%H:%M:%S", optionally followed by "." and digits (gitcode sends milliseconds).
-bool parse_date_time(const std::string& text, std::tm& tm) {
+// An RFC 3339 time: "%Y-%m-%dT%H:%M:%S", optional fractional seconds, then "Z" or an offset
+// (+hh:mm, or +hhmm as some services write it), as its instant.
+std::optional<PullRequests::CreatedKey> read_rfc3339(const std::string& text) {
     size_t pos = 0;
     int year, month, day, hour, minute, second;
     if (!(read_number(text, pos, 4, 0, 9999, year) && read_char(text, pos, '-') &&
           read_number(text, pos, 2, 1, 12, month) && read_char(text, pos, '-') &&
-          read_number(text, pos, 2, 1, 31, day) && read_char(text, pos, 'T') &&
-          read_number(text, pos, 2, 0, 23, hour) && read_char(text, pos, ':') &&
+          read_number(text, pos, 2, 1, 31, day) && pos < text.size() && (text[pos] == 'T' || text[pos] == 't') &&
+          read_number(text, ++pos, 2, 0, 23, hour) && read_char(text, pos, ':') &&
           read_number(text, pos, 2, 0, 59, minute) && read_char(text, pos, ':') &&
-          read_number(text, pos, 2, 0, 61, second)))
-        return false;
-    if (day > days_in_month(year, month)) return false;
-    if (pos < text.size()) {
-        if (text[pos++] != '.' || pos == text.size()) return false;
-        for (; pos < text.size(); ++pos)
-            if (text[pos] < '0' || text[pos] > '9') return false;
+          read_number(text, pos, 2, 0, 60, second)))
+        return std::nullopt;
+    if (day > days_in_month(year, month)) return std::nullopt;
+    long nanos = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        const size_t first = ++pos;
+        for (long scale = 100000000; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
+            nanos += (text[pos] - '0') * scale;
+        if (pos == first) return std::nullopt;
     }
-    tm = std::tm{};
+    long long offset = 0;
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int sign = text[pos++] == '-' ? -1 : 1;
+        int offset_hours, offset_minutes;
+        if (!read_number(text, pos, 2, 0, 23, offset_hours)) return std::nullopt;
+        if (pos < text.size() && text[pos] == ':') ++pos;
+        if (!read_number(text, pos, 2, 0, 59, offset_minutes)) return std::nullopt;
+        offset = sign * (offset_hours * 3600LL + offset_minutes * 60LL);
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size()) return std::nullopt;
+    std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return true;
-}
-
-// The text without its last `count` characters (code points, not bytes).
-std::string without_last_chars(const std::string& text, size_t count) {
-    size_t end = text.size();
-    for (; count > 0 && end > 0; --count) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    }
-    return text.substr(0, end);
+    return PullRequests::CreatedKey{static_cast<long long>(timegm(&tm)) - offset, nanos};
 }
 
 }  // namespace
@@ -147,7 +154,7 @@ void PullRequests::run() {
 Items PullRequests::_get_user_repos() const { return _get_pages("user_repos", {}, "", kRepoPlan); }
 
 Items PullRequests::_get_my_create_project(Items repos, const std::string& login) const {
-    repos.keep_if([&login](const Items::Item& repo) { return _text_field(repo, kRepoFullName).starts_with(login); });
+    repos.keep_if([&login](const Items::Item& repo) { return _owned_by(_text_field(repo, kRepoFullName), login); });
     return repos;
 }
 
@@ -192,7 +199,7 @@ std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(cons
 
 BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
     std::string tail = "&state=" + state;
-    if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
+    if (category != PRCategory::ALL) tail += "&" + category + "=" + percent_encoded(user);
     return PageLoop{"repos_pulls", {full_name}, tail, &kPullPlan, nullptr, ""};
 }
 
@@ -212,16 +219,16 @@ Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
     return pulls;
 }
 
-std::time_t PullRequests::_created_at_key(const std::string& created_at) {
-    std::tm tm;
-    if (!parse_date_time(without_last_chars(created_at, 6), tm))
+PullRequests::CreatedKey PullRequests::_created_at_key(const std::string& created_at) {
+    const std::optional<CreatedKey> key = read_rfc3339(created_at);
+    if (!key)
         throw std::runtime_error("created_at \"" + described(created_at) +
                                  "\" does not match the form %Y-%m-%dT%H:%M:%S+hh:mm");
-    return std::mktime(&tm);
+    return *key;
 }
 
 void PullRequests::_sort_pr(Items& pulls) {
-    std::vector<std::time_t> keys;
+    std::vector<CreatedKey> keys;
     keys.reserve(pulls.size());
     for (const Items::Item& pull : pulls) keys.push_back(_created_at_key(_text_field(pull, kCreatedAt)));
     std::vector<size_t> order(pulls.size());

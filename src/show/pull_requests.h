@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "show/base_show.h"
 
@@ -30,9 +31,11 @@ public:
     Items _filter_kestrune_enterprise_pr(Items pulls) const;
     void _show_pr(const Items& pulls) const;
 
-    // created_at without its six-character offset, read as local time; fractional seconds ignored.
-    static std::time_t _created_at_key(const std::string& created_at);
-    // Newest first; pull requests created in the same second keep their order.
+    // An instant: seconds since the epoch and nanoseconds.
+    using CreatedKey = std::pair<long long, long>;
+    // created_at, any RFC 3339 time, as its instant.
+    static CreatedKey _created_at_key(const std::string& created_at);
+    // Newest first; pull requests created at the same instant keep their order.
     static void _sort_pr(Items& pulls);
 
 private:

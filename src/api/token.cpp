@@ -55,23 +55,6 @@ std::string json_escaped(std::string_view text) {
     return out;
 }
 
-// Every form in which a message can quote the token from the service, longest first, so that a form
-// holding another is hidden whole: as it is, base64, percent-encoded (either case of the hex digits),
-// and inside a JSON string (characters beyond ASCII as they are or escaped, "/" as it is or escaped).
-std::vector<std::string> token_forms(std::string_view token) {
-    std::vector<std::string> forms = {std::string(token), base64_encode(token), percent_encoded(token, HexCase::upper),
-                                      percent_encoded(token, HexCase::lower)};
-    if (is_valid_utf8(token)) {
-        const std::string json = json_text(Json(std::string(token)));
-        const std::string ascii = json.substr(1, json.size() - 2);
-        std::string slash_escaped;
-        for (const char c : ascii) slash_escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-        forms.insert(forms.end(), {json_escaped(token), ascii, slash_escaped});
-    }
-    std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    return forms;
-}
-
 }  // namespace
 
 std::string decode_auth(std::string_view auth) {
@@ -89,4 +72,20 @@ std::string hide_token(std::string text, std::string_view token, Holding holding
     if (token.size() < kShortestHiddenEverywhere) return text;
     for (const std::string& form : token_forms(token)) replace_every(text, form);
     return text;
+}
+
+// Longest first, so that a form holding another is hidden whole. Inside a JSON string, characters
+// beyond ASCII as they are or escaped, and "/" as it is or escaped.
+std::vector<std::string> token_forms(std::string_view token) {
+    std::vector<std::string> forms = {std::string(token), base64_encode(token), percent_encoded(token, HexCase::upper),
+                                      percent_encoded(token, HexCase::lower)};
+    if (is_valid_utf8(token)) {
+        const std::string json = json_text(Json(std::string(token)));
+        const std::string ascii = json.substr(1, json.size() - 2);
+        std::string slash_escaped;
+        for (const char c : ascii) slash_escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+        forms.insert(forms.end(), {json_escaped(token), ascii, slash_escaped});
+    }
+    std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return forms;
 }

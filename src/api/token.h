@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json_text.h"
 
@@ -27,3 +28,7 @@ enum class Holding { message, address };
 // words). In an address, every "access_token=" value becomes "***" as well, whatever its length:
 // all of `token` where it stands there, even when it holds "&"; else up to the next "&".
 std::string hide_token(std::string text, std::string_view token, Holding holding = Holding::message);
+
+// Every form of `token` that hide_token hides wherever it stands, longest first: as it is, base64,
+// percent-encoded (either case of the hex digits), and inside a JSON string.
+std::vector<std::string> token_forms(std::string_view token);

@@ -3,6 +3,7 @@
 // into the query of a listing address and of a write address; the masked address must equal the
 // address with exactly the token replaced by "***", whatever bytes the token holds.
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -48,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(address == kApiUrl + path + "?" + kKey + token + tail, "the address is not built as templated");
         const std::string masked = hide_token(address, token, Holding::address);
         const std::string expected = kApiUrl + path + "?" + kKey + "***" + tail;
-        // A path that itself holds the key is masked too, and so is the token (or its stored form)
-        // wherever else it stands, when it is long enough; only the query's token is judged here.
+        // A path that itself holds the key is masked too, and so is the token (in any of the forms
+        // a message can quote it in) wherever else it stands, when it is long enough; only the
+        // query's token is judged here.
         if ((kApiUrl + path).find(kKey) != std::string::npos) continue;
-        if (token.size() >= 8 && (expected.find(token) != std::string::npos ||
-                                  expected.find(base64_encode(token)) != std::string::npos))
+        const std::vector<std::string> forms = token_forms(token);
+        if (token.size() >= 8 && std::any_of(forms.begin(), forms.end(), [&expected](const std::string& form) {
+                return expected.find(form) != std::string::npos;
+            }))
             continue;
         fuzz::check(masked == expected, "the token is not masked exactly: " + masked);
     }

@@ -9,6 +9,7 @@ enum class FailureKind {
     refused,                // the program refuses what it is asked (no subcommand, unknown columns, ...)
     configuration,          // a configuration file or setting is missing
     refused_request,        // the service refused every attempt of a request
+    rate_limited,           // the service limits the request rate beyond the wait a request sits out
     transport,              // a request could not be completed
     unreadable_answer,      // the service's answer cannot be read
     internal,               // any other failure

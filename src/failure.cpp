@@ -20,11 +20,12 @@ std::string with_prefix(std::string_view prefix, const std::string& message) {
 }
 
 // In the order of FailureKind.
-constexpr std::array<FailureRow, 7> kTable = {{
+constexpr std::array<FailureRow, 8> kTable = {{
     {FailureKind::rejected_command_line, "rejected command line", "", 2, false},
     {FailureKind::refused, "refused", kReported, 1, false},
     {FailureKind::configuration, "configuration", kReported, 1, false},
     {FailureKind::refused_request, "refused request", kReported, 1, true},
+    {FailureKind::rate_limited, "rate limited", kReported, 1, false},
     {FailureKind::transport, "transport", kDiagnostic, 1, false},
     {FailureKind::unreadable_answer, "unreadable answer", kDiagnostic, 1, false},
     {FailureKind::internal, "internal", kDiagnostic, 1, false},

@@ -372,9 +372,9 @@ void count_bytes(Exchange& exchange, bool alone) {
     exchange.received += std::max(received_by_callbacks, by_socket.received);
 }
 
-TransportError exchange_failure(const Exchange& exchange, const std::string& text) {
+TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent) {
     const std::string shown = hide_token(exchange.first_url, exchange.request.token, Holding::address);
-    return TransportError(exchange.request.method + " " + shown + ": " + text);
+    return TransportError(exchange.request.method + " " + shown + ": " + text, unsent);
 }
 
 bool went_multiplexed(const Exchange& exchange) {
@@ -382,6 +382,26 @@ bool went_multiplexed(const Exchange& exchange) {
     return curl().easy_getinfo(exchange.handle.get(), CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
            version == CURL_HTTP_VERSION_2_0;
 }
+
+namespace {
+
+// Whether the failed exchange proves that its request never left: the connection was not made or,
+// for TLS, its handshake did not finish; the request goes out only after both.
+bool never_sent(CURL* handle, CURLcode code) {
+    if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT)
+        return true;
+    curl_off_t connected = 0;
+    curl_off_t handshaken = 0;
+    char* scheme = nullptr;
+    if (curl().easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK ||
+        curl().easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &handshaken) != CURLE_OK ||
+        curl().easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK)
+        return false;
+    const bool tls = scheme != nullptr && (std::string_view(scheme) == "HTTPS" || std::string_view(scheme) == "https");
+    return connected == 0 || (tls && handshaken == 0);
+}
+
+}  // namespace
 
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.
 std::string redirect_target(CURL* handle) {
@@ -398,7 +418,8 @@ bool is_redirect(long status) {
 Completion finish(Exchange& exchange, CURLcode code) {
     Completion done{exchange.id, {}, nullptr};
     if (code != CURLE_OK) {
-        done.failure = std::make_exception_ptr(exchange_failure(exchange, failure_text(exchange, code)));
+        done.failure = std::make_exception_ptr(
+            exchange_failure(exchange, failure_text(exchange, code), never_sent(exchange.handle.get(), code)));
         return done;
     }
     HttpResponse& response = exchange.transfer.response;

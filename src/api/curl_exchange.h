@@ -73,7 +73,8 @@ void count_bytes(Exchange& exchange, bool alone);
 bool went_multiplexed(const Exchange& exchange);
 // The exchange's outcome once libcurl has finished it with `code`.
 Completion finish(Exchange& exchange, CURLcode code);
-TransportError exchange_failure(const Exchange& exchange, const std::string& text);
+// `unsent`: the failure proves that the request never left (TransportError).
+TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent = false);
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.
 std::string redirect_target(CURL* handle);
 bool is_redirect(long status);

@@ -22,8 +22,18 @@ std::string location_part(const HttpResponse& response, std::string_view token) 
     return ": location: " + hide_token(response.location, token, Holding::address);
 }
 
-std::string retry_part(std::optional<long long> wait) {
-    return wait ? ": retry after " + std::to_string(*wait) + " s" : "";
+bool is_rate_limit(const HttpResponse& response) {
+    return response.status == 429 || (response.status == 403 && trimmed(response.rate_limit_remaining) == "0");
+}
+
+// A rate limit ends every command, `show pr` included.
+FailureKind refusal_kind(const HttpResponse& response) {
+    return is_rate_limit(response) ? FailureKind::rate_limited : FailureKind::refused_request;
+}
+
+std::string retry_part(const HttpResponse& response, std::optional<long long> wait) {
+    if (!is_rate_limit(response)) return "";
+    return wait ? ": rate limited: retry after " + std::to_string(*wait) + " s" : ": rate limited";
 }
 
 // Tells a terminal user why nothing seems to happen.
@@ -67,8 +77,7 @@ HttpRequest RequestsApi::request_for(const std::string& method, const std::strin
 }
 
 std::optional<long long> RequestsApi::asked_wait(const HttpResponse& response) {
-    const bool limited = response.status == 429 || (response.status == 403 && trimmed(response.rate_limit_remaining) == "0");
-    if (!limited) return std::nullopt;
+    if (!is_rate_limit(response)) return std::nullopt;
     return retry_after_seconds(response.retry_after, std::time(nullptr));
 }
 
@@ -87,6 +96,8 @@ bool RequestsApi::try_again(const HttpResponse& response, long long attempts, Ht
     if (attempts >= times_) return false;
     const std::optional<long long> wait = asked_wait(response);
     if (wait && *wait > kLongestWait) return false;
+    // Any other refusal of a write may have come after the service acted on it.
+    if (request.is_write() && !(response.status == 429 && wait)) return false;
     if (wait && *wait > 0) {
         note_wait(*wait);
         request.not_before = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
@@ -110,7 +121,7 @@ std::string RequestsApi::checked_body(HttpResponse& response, const std::string&
 
 std::string RequestsApi::get_failure(const HttpResponse& response, const std::string& address) const {
     return "request " + shown_address(address) + " failed: status code: " + std::to_string(response.status) +
-           ": reason: " + response.reason + location_part(response, token_) + retry_part(asked_wait(response));
+           ": reason: " + response.reason + location_part(response, token_) + retry_part(response, asked_wait(response));
 }
 
 size_t RequestsApi::start_get(const std::string& address) {
@@ -136,7 +147,7 @@ RequestsApi::GetResult RequestsApi::next_get() {
         }
         try {
             if (!result.failure && !is_success(done.response.status))
-                throw BaseCustomException(get_failure(done.response, pending.address), FailureKind::refused_request);
+                throw BaseCustomException(get_failure(done.response, pending.address), refusal_kind(done.response));
             if (!result.failure) {
                 result.body = checked_body(done.response, pending.address);
                 result.total_count = std::move(done.response.total_count);
@@ -167,23 +178,33 @@ std::string RequestsApi::write_request(const std::string& method, const std::str
     if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
     const std::string body = data.is_string() ? data.get<std::string>() : json_text(data);
     HttpRequest request = request_for(method, address, body);
-    HttpResponse response;
     for (long long attempts = 1;; ++attempts) {
-        response = transport_->send(request);
-        if (is_success(response.status)) {
-            if (!is_valid_utf8_answer(response.body))
-                throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");
-            return response.body;
+        HttpResponse response;
+        try {
+            response = transport_->send(request);
+        } catch (const TransportError& e) {
+            if (!e.unsent) throw UncertainWrite(e.what() + std::string(kUncertainWrite), FailureKind::transport);
+            if (attempts < times_) continue;
+            throw;
         }
-        if (!try_again(response, attempts, request)) break;
+        // Accepted is accepted: whatever the body holds, -show prints it in its visible form.
+        if (is_success(response.status)) return std::move(response.body);
+        if (!try_again(response, attempts, request)) fail_write(method, address, response);
     }
+}
+
+void RequestsApi::fail_write(const std::string& method, const std::string& address,
+                             const HttpResponse& response) const {
     std::string lower = method;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    throw BaseCustomException(lower + " " + shown_address(address) + " failed: status code: " +
-                                  std::to_string(response.status) + ": reason: " + response.reason +
-                                  location_part(response, token_) + ": text: " + response.body +
-                                  retry_part(asked_wait(response)),
-                              FailureKind::refused_request);
+    const std::string message = lower + " " + shown_address(address) + " failed: status code: " +
+                                std::to_string(response.status) + ": reason: " + response.reason +
+                                location_part(response, token_) + ": text: " + response.body +
+                                retry_part(response, asked_wait(response));
+    // A gateway's time-out or a conflict may come after the service acted on the write.
+    if (response.status >= 500 || response.status == 409)
+        throw UncertainWrite(message + std::string(kUncertainWrite), FailureKind::refused_request);
+    throw BaseCustomException(message, refusal_kind(response));
 }
 
 std::string RequestsApi::requests_post(const std::string& address, const Json& data) {

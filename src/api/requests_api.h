@@ -5,12 +5,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "api/transport.h"
 #include "conf_store/read_conf_yaml.h"
 #include "json/json_text.h"
+#include "exception.h"
+
+// A write that went out and drew no answer telling what became of it (a 5xx, a 409, a time-out or
+// a connection lost after sending): it may or may not have been made. Its message says so; the
+// command adds how to look.
+class UncertainWrite : public BaseCustomException {
+public:
+    using BaseCustomException::BaseCustomException;
+};
+
+// What an uncertain write's message ends with.
+inline constexpr std::string_view kUncertainWrite = ": the write may or may not have been made";
 
 class RequestsApi {
 public:
@@ -61,6 +74,9 @@ public:
 
 private:
     std::string write_request(const std::string& method, const std::string& address, const Json& data);
+    // Ends a write answered with `response`.
+    [[noreturn]] void fail_write(const std::string& method, const std::string& address,
+                                 const HttpResponse& response) const;
     // An answer's body parsed; `address` names it in the diagnostic when it is not JSON.
     Json parse_answer(const std::string& body, const std::string& address) const;
     // The body of a successful answer to a GET, checked; anything else throws.
@@ -68,7 +84,8 @@ private:
     std::string get_failure(const HttpResponse& response, const std::string& address) const;
     HttpRequest request_for(const std::string& method, const std::string& address, std::string body) const;
     // The one retry rule, after an unsuccessful answer to the `attempts`-th attempt: whether another
-    // attempt follows, and if so `request` waits first as long as the service asked.
+    // attempt follows, and if so `request` waits first as long as the service asked. A write goes
+    // again only after a 429 that asks for a wait within kLongestWait: the service did not act.
     bool try_again(const HttpResponse& response, long long attempts, HttpRequest& request) const;
     // The wait a rate-limited answer asks for before the next attempt; none for other answers.
     // A wait beyond kLongestWait ends the request at once.

@@ -13,7 +13,11 @@
 // token (the transport names the masked address).
 class TransportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TransportError(const std::string& message, bool unsent = false)
+        : std::runtime_error(message), unsent(unsent) {}
+    // The failure proves that the request never reached the service: no connection (or, for TLS,
+    // no finished handshake) was made, so not a byte of the request went out.
+    bool unsent;
 };
 
 // A request started with `submit` that has ended: its response, or the failure that ended it.

@@ -154,6 +154,7 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
             // Values go into request bodies and addresses as text; a byte that is not UTF-8 would
             // only fail later, with a message about JSON.
             if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
+            check_in_path(*option, value);
             ns.values[option->dest] = value;
             continue;
         }
@@ -176,6 +177,13 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
     }
     check_required(seen);
     return extras;
+}
+
+// An empty repository name means none, as if the option were not given.
+void ArgumentParser::check_in_path(const OptionSpec& option, const std::string& value) const {
+    if (!option.in_path || (*option.in_path == PathValue::full_name && value.empty())) return;
+    const std::string fault = path_value_fault(value, *option.in_path);
+    if (!fault.empty()) error("argument " + join(option.names, "/") + ": " + fault);
 }
 
 void ArgumentParser::check_required(const std::vector<const OptionSpec*>& seen) const {

@@ -80,6 +80,8 @@ private:
     std::vector<std::string> parse_known(const std::vector<std::string>& words, Namespace& ns) const;
     [[noreturn]] void error(const std::string& reason) const;
     void check_required(const std::vector<const OptionSpec*>& seen) const;
+    // Refuses a value that would leave its place in an address path.
+    void check_in_path(const OptionSpec& option, const std::string& value) const;
     const OptionSpec* find_option(const std::string& word) const;
     std::string usage_body() const;
 

@@ -81,6 +81,11 @@ OptionSpec suggesting(OptionSpec option_spec, std::vector<std::string> suggestio
     return option_spec;
 }
 
+OptionSpec in_path(OptionSpec option_spec, PathValue kind = PathValue::segment) {
+    option_spec.in_path = kind;
+    return option_spec;
+}
+
 CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> options) {
     return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}};
 }
@@ -125,7 +130,7 @@ CommandTable show_pull_request_table() {
     using O = ShowPullRequestOptions;
     return leaf("pr", "show pull request",
                 {F::flag({"-kestrune"}, "only show pr in Kestrune enterprise", &O::kestrune),
-                 F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"),
+                 in_path(F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"), PathValue::full_name),
                  F::value({"-category"}, "PR owner catetory", PRCategory::ALL,
                           {PRCategory::ALL, PRCategory::AUTHOR, PRCategory::ASSIGNEE, PRCategory::TESTER}, &O::category),
                  F::value({"-state"}, "PR state", PRState::ALL,
@@ -145,8 +150,8 @@ CommandTable fork_table() {
     using F = Fields<ForkOptions>;
     using O = ForkOptions;
     return leaf("fork", "fork repos",
-                {required(F::value({"-user"}, "source repo user name", &O::user)),
-                 required(F::value({"-repo"}, "source repo name", &O::repo)),
+                {in_path(required(F::value({"-user"}, "source repo user name", &O::user))),
+                 in_path(required(F::value({"-repo"}, "source repo name", &O::repo))),
                  F::value({"-org"}, "organization path", &O::org), F::value({"-name"}, "repo name after fork", &O::name),
                  F::value({"-path"}, "repo path after fork", &O::path), F::show()});
 }
@@ -158,9 +163,10 @@ CommandTable issue_table() {
                 {required(F::value({"-cmd"}, "issue command", &O::cmd,
                                     {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
                                      IssuesCommand::OPEN, IssuesCommand::GET})),
-                 F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
+                 in_path(F::value({"-user"}, "source repo user name", &O::user)),
+                 in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
-                 F::value({"-number"}, "issue number, no need to add #", &O::number),
+                 in_path(F::value({"-number"}, "issue number, no need to add #", &O::number)),
                  F::value({"-body"}, "issue body", &O::body), F::show()});
 }
 
@@ -172,11 +178,11 @@ CommandTable pull_table() {
         {required(F::value({"-cmd"}, "PR command", &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
                             PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
-         F::value({"-user"}, "source repo user name", &O::user), F::value({"-repo"}, "source repo name", &O::repo),
-         F::value({"-title"}, "issue title", &O::title),
+         in_path(F::value({"-user"}, "source repo user name", &O::user)),
+         in_path(F::value({"-repo"}, "source repo name", &O::repo)), F::value({"-title"}, "issue title", &O::title),
          F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
-         F::value({"-base"}, "PR target branch name", &O::base), F::value({"-number"}, "PR number", &O::number),
+         F::value({"-base"}, "PR target branch name", &O::base), in_path(F::value({"-number"}, "PR number", &O::number)),
          F::value({"-body"}, "PR body", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
          F::show()});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/path_value.h"
 #include "json/json_text.h"
 
 // Puts an option's parsed value (a flag's truth value, a text, or null when absent) into its field
@@ -26,6 +27,8 @@ struct OptionSpec {
     // separated by commas.
     std::vector<std::string> suggestions;
     bool comma_list = false;
+    // A value that goes into an address path: refused when it could leave its place there.
+    std::optional<PathValue> in_path;
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
     OptionStore store;         // set by the grammar tables for every option of a command

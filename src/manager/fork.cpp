@@ -4,7 +4,7 @@
 Fork::Fork(const ForkOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Fork::run() {
-    const std::string result = _fork();
+    const std::string result = _made([this] { return _fork(); }, "vantle show proj");
     _show_result(result);
     _tell_done("forked " + _address_text(options_.user) + "/" + _address_text(options_.repo), result, false);
 }

@@ -37,7 +37,13 @@ void Issue::run() {
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown issue command: " + cmd);
-    const std::string result = (this->*it->second.operation)();
+    // A created issue has no number to look it up by: the listing of created issues shows it.
+    const std::string look = cmd == IssuesCommand::CREATE
+                                 ? "vantle show issue -filter created"
+                                 : _command_line("issue -cmd get", {{"user", options_.user},
+                                                                    {"repo", options_.repo},
+                                                                    {"number", options_.number}});
+    const std::string result = _made([&] { return (this->*it->second.operation)(); }, look);
     _show_result(result);
     // What was created has no number of the command line.
     _tell_done(it->second.done, result, true, cmd == IssuesCommand::CREATE ? std::nullopt : options_.number);

@@ -1,5 +1,7 @@
 #include "manager/manager_base.h"
 
+#include <cctype>
+
 #include "constants/vocabulary.h"
 #include "api/address.h"
 #include "terminal/is_terminal.h"
@@ -19,6 +21,25 @@ void ManagerBase::_tell_done(const std::string& done, const std::string& result,
                              const OptionText& number) const {
     if (done.empty() || !is_terminal(Stream::err)) return;
     write_to_stream(done_line(done, result, numbered, number, ctx_.requests_api.token()), Stream::err);
+}
+
+std::string ManagerBase::_made(const std::function<std::string()>& request, const std::string& look) {
+    try {
+        return request();
+    } catch (const UncertainWrite& e) {
+        throw UncertainWrite(e.message + "; look with: " + look, e.kind);
+    }
+}
+
+std::string ManagerBase::_command_line(const std::string& words,
+                                       const std::vector<std::pair<std::string, OptionText>>& options) {
+    std::string line = "vantle " + words;
+    for (const auto& [name, value] : options) {
+        std::string placeholder = name;
+        for (char& c : placeholder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        line += " -" + name + " " + (value ? *value : placeholder);
+    }
+    return line;
 }
 
 Json ManagerBase::_option(const OptionText& value) { return value ? Json(*value) : Json(); }

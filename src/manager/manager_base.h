@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ public:
 
 protected:
     void _show_result(const std::string& result) const;
+    // The command's request, made by `request`. A write that may or may not have been made ends
+    // the command with a failure that names `look`, the command line that shows what became of it.
+    static std::string _made(const std::function<std::string()>& request, const std::string& look);
+    // "vantle <words>", then each option given (in the order passed) as "-name value"; one not
+    // given is written as its name in capitals, to be filled in.
+    static std::string _command_line(const std::string& words,
+                                     const std::vector<std::pair<std::string, OptionText>>& options);
     // On a terminal's standard error, the line that says what was done (see done_line); scripts
     // read nothing. `done` empty: a read, no line.
     void _tell_done(const std::string& done, const std::string& result, bool numbered,

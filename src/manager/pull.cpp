@@ -52,7 +52,13 @@ void Pull::run() {
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
-    const std::string result = (this->*it->second.operation)();
+    // A created pull request has no number to look it up by: its repository's listing shows it.
+    const std::string look =
+        cmd == PullsCommand::CREATE
+            ? "vantle show pr -name " + _address_text(options_.user) + "/" + _address_text(options_.repo)
+            : _command_line("pull -cmd get",
+                            {{"user", options_.user}, {"repo", options_.repo}, {"number", options_.number}});
+    const std::string result = _made([&] { return (this->*it->second.operation)(); }, look);
     _show_result(result);
     std::string done = it->second.done;
     if (cmd == PullsCommand::REVIEW || cmd == PullsCommand::TEST)

@@ -1,5 +1,7 @@
 #include "show/created_at.h"
 
+#include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "text/described.h"
@@ -27,50 +29,56 @@ int days_in_month(int year, int month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// "%Y-%m-%dT%H:%M:%S", optionally followed by "." and digits (gitcode sends milliseconds).
-bool parse_date_time(const std::string& text, std::tm& tm) {
+// An RFC 3339 time: "%Y-%m-%dT%H:%M:%S", optional fractional seconds, then "Z" or an offset
+// (+hh:mm, or +hhmm as some services write it), as its instant.
+std::optional<CreatedAt> read_rfc3339(const std::string& text) {
     size_t pos = 0;
     int year, month, day, hour, minute, second;
     if (!(read_number(text, pos, 4, 0, 9999, year) && read_char(text, pos, '-') &&
           read_number(text, pos, 2, 1, 12, month) && read_char(text, pos, '-') &&
-          read_number(text, pos, 2, 1, 31, day) && read_char(text, pos, 'T') &&
-          read_number(text, pos, 2, 0, 23, hour) && read_char(text, pos, ':') &&
+          read_number(text, pos, 2, 1, 31, day) && pos < text.size() && (text[pos] == 'T' || text[pos] == 't') &&
+          read_number(text, ++pos, 2, 0, 23, hour) && read_char(text, pos, ':') &&
           read_number(text, pos, 2, 0, 59, minute) && read_char(text, pos, ':') &&
-          read_number(text, pos, 2, 0, 61, second)))
-        return false;
-    if (day > days_in_month(year, month)) return false;
-    if (pos < text.size()) {
-        if (text[pos++] != '.' || pos == text.size()) return false;
-        for (; pos < text.size(); ++pos)
-            if (text[pos] < '0' || text[pos] > '9') return false;
+          read_number(text, pos, 2, 0, 60, second)))
+        return std::nullopt;
+    if (day > days_in_month(year, month)) return std::nullopt;
+    long nanos = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        const size_t first = ++pos;
+        for (long scale = 100000000; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, scale /= 10)
+            nanos += (text[pos] - '0') * scale;
+        if (pos == first) return std::nullopt;
     }
-    tm = std::tm{};
+    long long offset = 0;
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int sign = text[pos++] == '-' ? -1 : 1;
+        int offset_hours, offset_minutes;
+        if (!read_number(text, pos, 2, 0, 23, offset_hours)) return std::nullopt;
+        if (pos < text.size() && text[pos] == ':') ++pos;
+        if (!read_number(text, pos, 2, 0, 59, offset_minutes)) return std::nullopt;
+        offset = sign * (offset_hours * 3600LL + offset_minutes * 60LL);
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size()) return std::nullopt;
+    std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return true;
-}
-
-// The text without its last `count` characters (code points, not bytes).
-std::string without_last_chars(const std::string& text, size_t count) {
-    size_t end = text.size();
-    for (; count > 0 && end > 0; --count) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    }
-    return text.substr(0, end);
+    return CreatedAt{static_cast<long long>(timegm(&tm)) - offset, nanos};
 }
 
 }  // namespace
 
-std::time_t created_at_seconds(const std::string& created_at) {
-    std::tm tm;
-    if (!parse_date_time(without_last_chars(created_at, 6), tm))
+CreatedAt created_at_instant(const std::string& created_at) {
+    const std::optional<CreatedAt> key = read_rfc3339(created_at);
+    if (!key)
         throw std::runtime_error("created_at \"" + described(created_at) +
                                  "\" does not match the form %Y-%m-%dT%H:%M:%S+hh:mm");
-    return std::mktime(&tm);
+    return *key;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <ctime>
 #include <string>
+#include <utility>
 
-// The time a pull request's `created_at` text gives, as seconds since the epoch: the form
-// "%Y-%m-%dT%H:%M:%S" (fractions of a second allowed), its last six characters (the zone) left
-// out, read as local time. Any other text is a diagnostic (std::runtime_error).
-std::time_t created_at_seconds(const std::string& created_at);
+// An instant: seconds since the epoch and nanoseconds.
+using CreatedAt = std::pair<long long, long>;
+
+// The instant a pull request's `created_at` text gives: any RFC 3339 time ("Z" or an offset,
+// "+hh:mm" or "+hhmm", fractions of a second allowed). Any other text is a diagnostic
+// (std::runtime_error).
+CreatedAt created_at_instant(const std::string& created_at);

@@ -61,3 +61,7 @@ bool FieldReaders::_flag_field(const Items::Item& item, size_t slot) {
     throw std::runtime_error("the '" + item.page->plan->node(slot).key +
                              "' of a repository is not a truth value: " + described(field_dump(value)));
 }
+
+bool FieldReaders::_owned_by(const std::string& full_name, const std::string& login) {
+    return full_name.size() > login.size() && full_name.starts_with(login) && full_name[login.size()] == '/';
+}

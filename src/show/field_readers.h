@@ -19,6 +19,8 @@ struct FieldReaders {
     static std::string _state_cell(const Items::Item& item, size_t slot);
     // The user's login from the current-user record.
     static std::string _login_of(const Page& user);
+    // Whether a repository's full name ("<owner>/<name>") has `login` as its owner.
+    static bool _owned_by(const std::string& full_name, const std::string& login);
     // A yes/no field: true or false, null as false, and gitcode's integer flags (0 or 1) alike.
     static bool _flag_field(const Items::Item& item, size_t slot);
 };

@@ -35,7 +35,7 @@ Items Project::_get_my_project() const {
     Items repos = _get_user_repos();
     if (!create) return repos;
     const std::string login = _login_of(_get_user_info());
-    repos.keep_if([&login](const Items::Item& repo) { return _text_field(repo, kFullName).starts_with(login); });
+    repos.keep_if([&login](const Items::Item& repo) { return _owned_by(_text_field(repo, kFullName), login); });
     return repos;
 }
 

@@ -9,6 +9,7 @@
 #include "show/created_at.h"
 #include "terminal/streams.h"
 #include "text/described.h"
+#include "text/percent.h"
 #include "text/visible_text.h"
 #include "exception.h"
 
@@ -96,7 +97,7 @@ void PullRequests::run() {
 Items PullRequests::_get_user_repos() const { return _get_pages("user_repos", {}, "", kRepoPlan); }
 
 Items PullRequests::_get_my_create_project(Items repos, const std::string& login) const {
-    repos.keep_if([&login](const Items::Item& repo) { return _text_field(repo, kRepoFullName).starts_with(login); });
+    repos.keep_if([&login](const Items::Item& repo) { return _owned_by(_text_field(repo, kRepoFullName), login); });
     return repos;
 }
 
@@ -141,7 +142,7 @@ std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(cons
 
 BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, const std::string& user) const {
     std::string tail = "&state=" + state;
-    if (category != PRCategory::ALL) tail += "&" + category + "=" + user;
+    if (category != PRCategory::ALL) tail += "&" + category + "=" + percent_encoded(user);
     return PageLoop{"repos_pulls", {full_name}, tail, &kPullPlan, nullptr, ""};
 }
 
@@ -161,10 +162,12 @@ Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
     return pulls;
 }
 
-std::time_t PullRequests::_created_at_key(const std::string& created_at) { return created_at_seconds(created_at); }
+PullRequests::CreatedKey PullRequests::_created_at_key(const std::string& created_at) {
+    return created_at_instant(created_at);
+}
 
 void PullRequests::_sort_pr(Items& pulls) {
-    std::vector<std::time_t> keys;
+    std::vector<CreatedKey> keys;
     keys.reserve(pulls.size());
     for (const Items::Item& pull : pulls) keys.push_back(_created_at_key(_text_field(pull, kCreatedAt)));
     std::vector<size_t> order(pulls.size());

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "show/base_show.h"
+#include "show/created_at.h"
 
 // `vantle show pr`: pull requests of the user's repositories and of the parents of its forks,
 // or of one named repository, newest first.
@@ -31,9 +33,10 @@ public:
     Items _filter_kestrune_enterprise_pr(Items pulls) const;
     void _show_pr(const Items& pulls) const;
 
-    // created_at without its six-character offset, read as local time; fractional seconds ignored.
-    static std::time_t _created_at_key(const std::string& created_at);
-    // Newest first; pull requests created in the same second keep their order.
+    using CreatedKey = CreatedAt;
+    // created_at, any RFC 3339 time, as its instant.
+    static CreatedKey _created_at_key(const std::string& created_at);
+    // Newest first; pull requests created at the same instant keep their order.
     static void _sort_pr(Items& pulls);
 
 private:

@@ -77,6 +77,13 @@ CannedResponse canned(const std::string& body, int status = 200) {
     return response;
 }
 
+CannedResponse rate_limited() {
+    CannedResponse response;
+    response.status = 429;
+    response.headers = {{"Retry-After", "3600"}};
+    return response;
+}
+
 CannedResponse dropped() {
     CannedResponse response;
     response.drop = true;
@@ -130,6 +137,12 @@ TEST(FailureTable, EachKindEndsTheProgramAsItsRowSays) {
          "Abnormal exit, error: request http://127.0.0.1:{port}/orgs/kestrune/repos?access_token=***&page=1&per_page=3 "
          "failed: status code: 503: reason: Service Unavailable\n",
          1},
+        {FailureKind::rate_limited, "a rate limit beyond the wait bound",
+         [](FakeService& service, Sandbox&) { service.on("GET", "/orgs/kestrune/repos", {rate_limited()}); },
+         {"show", "repo"}, gets({paged("/orgs/kestrune/repos")}), "",
+         "Abnormal exit, error: request http://127.0.0.1:{port}/orgs/kestrune/repos?access_token=***&page=1&per_page=3 "
+         "failed: status code: 429: reason: Too Many Requests: rate limited: retry after 3600 s\n",
+         1},
         {FailureKind::transport, "the connection dropped",
          [](FakeService& service, Sandbox&) { service.on("GET", "/orgs/kestrune/repos", {dropped()}); },
          {"show", "repo"}, gets({paged("/orgs/kestrune/repos")}), "",
@@ -166,6 +179,11 @@ TEST(FailureTable, ThePullRequestListingGoesOnOnlyWhereItsRowSays) {
          "request http://127.0.0.1:{port}/repos/ann/a/pulls?access_token=***&page=1&per_page=3&state=all "
          "failed: status code: 404: reason: Not Found\n",
          0},
+        {FailureKind::rate_limited, "ann/a rate limited", listing_where_first_is({rate_limited()}), kListing,
+         listing_requests({kPullsOfA}), "",
+         "Abnormal exit, error: request http://127.0.0.1:{port}/repos/ann/a/pulls?access_token=***&page=1&per_page=3"
+         "&state=all failed: status code: 429: reason: Too Many Requests: rate limited: retry after 3600 s\n",
+         1},
         {FailureKind::transport, "the connection for ann/a dropped", listing_where_first_is({dropped()}), kListing,
          listing_requests({kPullsOfA}), "",
          "vantle: error: GET http://127.0.0.1:{port}/repos/ann/a/pulls?access_token=***&page=1&per_page=3&state=all: "

@@ -34,11 +34,11 @@ TEST(ManagerE2E, Fork) {
          "",
          "",
          0},
-        {"refusal: every attempt, token masked in the message",
+        {"refusal: one attempt, token masked in the message",
          "gitcode",
          {},
          {"fork", "-user", "a", "-repo", "b", "-show"},
-         std::vector<Request>(3, {"POST", "/repos/a/b/forks" + kQuery, "{}"}),
+         {{"POST", "/repos/a/b/forks" + kQuery, "{}"}},
          "",
          "Abnormal exit, error: post http://127.0.0.1:{port}/repos/a/b/forks?access_token=*** failed: status code: "
          "404: reason: Not Found: text: {\"message\":\"Not Found\"}\n",
@@ -47,7 +47,7 @@ TEST(ManagerE2E, Fork) {
          "gitcode",
          {{"POST", "/repos/a/b/forks", "no\x1b]0;owned\x07\x1b[2J\r\xc2\x9b", 403}},
          {"fork", "-user", "a", "-repo", "b"},
-         std::vector<Request>(3, {"POST", "/repos/a/b/forks" + kQuery, "{}"}),
+         {{"POST", "/repos/a/b/forks" + kQuery, "{}"}},
          "",
          "Abnormal exit, error: post http://127.0.0.1:{port}/repos/a/b/forks?access_token=*** failed: status code: "
          "403: reason: Forbidden: text: no^[]0;owned^G^[[2J^M\\u009b\n",

@@ -129,7 +129,7 @@ TEST_F(RequestsApiTest, ReadAttemptsUntilSuccessOrTheLastAttempt) {
     }
 }
 
-TEST_F(RequestsApiTest, WriteSendsTheSameBodyAgainAndFailsWithTheLastAnswer) {
+TEST_F(RequestsApiTest, AWriteGoesOnceAndFailsWithItsAnswer) {
     const std::vector<std::pair<std::string, std::function<std::string(RequestsApi&, const std::string&, const Json&)>>>
         methods = {
             {"POST", [](RequestsApi& api, const std::string& a, const Json& d) { return api.requests_post(a, d); }},
@@ -140,7 +140,7 @@ TEST_F(RequestsApiTest, WriteSendsTheSameBodyAgainAndFailsWithTheLastAnswer) {
     for (const auto& [method, call] : methods) {
         SCOPED_TRACE(method);
         service.clear_requests();
-        service.on(method, "/repos/ann/issues/7", {answer(500), answer(422, R"({"message": "refused"})")});
+        service.on(method, "/repos/ann/issues/7", {answer(422, R"({"message": "refused"})"), answer(201)});
         RequestsApi api = make_api();
         const std::string address = url("/repos/ann/issues/7");
         std::string lower = method;
@@ -151,11 +151,9 @@ TEST_F(RequestsApiTest, WriteSendsTheSameBodyAgainAndFailsWithTheLastAnswer) {
                                R"( failed: status code: 422: reason: Unprocessable Entity: text: {"message": "refused"})");
         EXPECT_EQ(message.find("body-secret"), std::string::npos);
         const auto sent = service.requests();
-        ASSERT_EQ(sent.size(), 3u);
-        for (const auto& request : sent) {
-            EXPECT_EQ(request.method, method);
-            EXPECT_EQ(request.body, R"({"access_token": "body-secret", "title": "t"})");
-        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, method);
+        EXPECT_EQ(sent[0].body, R"({"access_token": "body-secret", "title": "t"})");
 
         service.on(method, "/repos/ann/issues/7", "", 204);
         EXPECT_EQ(call(api, address, data), "") << "a 204 write returns the empty text";
@@ -205,17 +203,25 @@ TEST_F(RequestsApiTest, NetworkFailureEndsTheRequestWithoutAnotherAttempt) {
         const char* name;
         std::string address;
         size_t expected_requests;
+        bool unsent;  // the failure proves that the request never left
     };
     const std::vector<Case> cases = {
-        {"time-out", url("/slow?access_token=" + token + "&page=1"), 1},
-        {"dropped connection", url("/dropped?access_token=" + token + "&page=1"), 1},
-        {"refused connection", "http://127.0.0.1:9/user?access_token=" + token + "&page=1", 0},
+        {"time-out", url("/slow?access_token=" + token + "&page=1"), 1, false},
+        {"dropped connection", url("/dropped?access_token=" + token + "&page=1"), 1, false},
+        {"refused connection", "http://127.0.0.1:9/user?access_token=" + token + "&page=1", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service.clear_requests();
         RequestsApi api = make_api(kJsonContentType, 0.5);
-        const std::string message = failure_of<TransportError>([&] { api.requests_get(c.address); });
+        std::string message;
+        try {
+            api.requests_get(c.address);
+            ADD_FAILURE() << "no failure";
+        } catch (const TransportError& e) {
+            message = e.what();
+            EXPECT_EQ(e.unsent, c.unsent);
+        }
         EXPECT_NE(message.find(hide_token(c.address, "", Holding::address)), std::string::npos) << message;
         EXPECT_EQ(message.find(token), std::string::npos) << message;
         EXPECT_EQ(request_count(), c.expected_requests);
@@ -248,7 +254,10 @@ TEST_F(RequestsApiTest, SilenceLongerThanTheTimeOutEndsReadsAndWrites) {
             else api.requests_post(address, Json{{"name", "fork"}, {"path", "a-body-of-some-length"}});
         };
         if (c.times_out) {
-            const std::string message = failure_of<TransportError>(call);
+            // A write that went out and timed out may or may not have been made.
+            const std::string message = std::string(c.method) == "GET" ? failure_of<TransportError>(call)
+                                                                       : failure_of<UncertainWrite>(call);
+            EXPECT_NE(message.find("0.5 seconds"), std::string::npos) << message;
             EXPECT_EQ(message.find("t0k3n"), std::string::npos) << message;
         } else {
             EXPECT_NO_THROW(call());

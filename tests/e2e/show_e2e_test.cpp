@@ -232,11 +232,11 @@ TEST(ShowE2E, PullRequests) {
          "gitee",
          {{"GET", "/user", R"({"login": "ann"})"},
           {"GET", "/repos/ann/a/pulls", "[" + pull("z", "2024-05-01T10:20:13Z", "null") + "]"}},
-         {"show", "pr", "-name", "ann/a", "-j"},
+         {"show", "pr", "-name", "ann/a", "-c", "title"},
          gets({"/user" + kQuery, paged("/repos/ann/a/pulls", 1, state_all)}),
+         "z\n",
          "",
-         "vantle: error: created_at \"2024-05-01T10:20:13Z\" does not match the form %Y-%m-%dT%H:%M:%S+hh:mm\n",
-         1},
+         0},
     });
 }
 
@@ -260,7 +260,6 @@ TEST(ShowE2E, PullRequestsOfRepositoriesWithUnsafeNames) {
         {"ann/a b", "ann/a b"},
         {"ann/c\x01", "ann/c^A"},
         {"ann/", "ann/"},
-        {"ann", "ann"},
     };
     std::vector<Case> cases;
     for (const auto& [full_name, shown] : unsafe) {
@@ -299,7 +298,7 @@ TEST(ShowE2E, Project) {
         R"( {"full_name": "kestrune/x", "human_name": "kestrune/x", "public": false, "html_url": "https://h/x"},)"
         R"( {"full_name": "anna/b", "human_name": "anna/b", "public": false, "html_url": "https://h/b"}])";
     run_cases({
-        {"-create: pages first, then the user; prefix test",
+        {"-create: pages first, then the user; owned means the owner part is the login",
          "gitcode",
          {{"GET", "/user/repos", repos},
           {"GET", paged("/user/repos", 2, "&sort=pushd&direction=desc"), "[]"},
@@ -307,7 +306,7 @@ TEST(ShowE2E, Project) {
          {"show", "proj", "-create", "-s", "pushd", "-d", "desc"},
          gets({paged("/user/repos", 1, "&sort=pushd&direction=desc"),
                paged("/user/repos", 2, "&sort=pushd&direction=desc"), "/user" + kQuery}),
-         "[public]: ann/a: ann/a: https://p/a\n[private]: anna/b: anna/b: https://h/b\n",
+         "[public]: ann/a: ann/a: https://p/a\n",
          "",
          0},
         {"an explicit empty direction sends none",

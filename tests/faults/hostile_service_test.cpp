@@ -98,7 +98,7 @@ std::string repos_page(int count) {
 
 // ---------------------------------------------------------------- one write per attempt
 
-TEST(HostileService, AWriteGoesOutOncePerAttemptOnAConnectionOfItsOwn) {
+TEST(HostileService, AWriteGoesOutOnceOnAConnectionOfItsOwn) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -110,15 +110,16 @@ TEST(HostileService, AWriteGoesOutOncePerAttemptOnAConnectionOfItsOwn) {
     };
     const std::string failed = answer(500, "Internal Server Error", R"({"message": "try again"})");
     const std::string created = answer(201, "Created", R"({"number": "I1"})");
+    const std::string limited = answer(429, "Too Many Requests", "{}", {"Retry-After: 1"});
     const std::vector<Case> cases = {
-        {"500, then read and dropped: the run ends, no third POST", kCreateIssue, {failed, kDrop, created}, 2, 2, 1,
+        {"500: the run ends, no second POST", kCreateIssue, {failed, created}, 1, 1, 1,
+         "the write may or may not have been made"},
+        {"read and dropped: the run ends, no second POST", kCreateIssue, {kDrop, created}, 1, 1, 1,
          "POST http://127.0.0.1:"},
-        {"500, drop, 500, drop, 500: two POSTs", kCreateIssue, {failed, kDrop, failed, kDrop, failed}, 2, 2, 1,
-         "POST http://127.0.0.1:"},
-        {"a merge read and dropped is not merged again", kMerge, {failed, kDrop, answer(200, "OK", "{}")}, 2, 2, 1,
+        {"a merge read and dropped is not merged again", kMerge, {kDrop, answer(200, "OK", "{}")}, 1, 1, 1,
          "PUT http://127.0.0.1:"},
-        {"500, 500, 201 on a service that keeps connections: three connections", kCreateIssue,
-         {failed, failed, created}, 3, 3, 0, nullptr},
+        {"429 asking for a second, then 201, on a service that keeps connections: two connections", kCreateIssue,
+         {limited, created}, 2, 2, 0, nullptr},
         {"reads keep their connection", kShowRepo, {answer(200, "OK", repos_page(3)), answer(200, "OK", "[]")}, 2, 1,
          0, nullptr},
     };
@@ -151,13 +152,13 @@ TEST(HostileService, RedirectsNeverTakeAWriteOrTheTokenElsewhere) {
     };
     const std::string token_query = "?access_token=" + kToken;
     const std::vector<Case> cases = {
-        {"307 to a write: an unsuccessful status, attempted again, never followed", kCreateIssue, 307, false, 3,
+        {"307 to a write: an unsuccessful status, not attempted again, never followed", kCreateIssue, 307, false, 1,
          "Abnormal exit, error: post {here}/repos/ann/issues failed: status code: 307: reason: Moved: location: "
          "{there}/stolen?access_token=***: text: {}\n"},
-        {"303 to a write is not turned into a GET", kMerge, 303, false, 3,
+        {"303 to a write is not turned into a GET", kMerge, 303, false, 1,
          "Abnormal exit, error: put {here}/repos/a/b/pulls/3/merge failed: status code: 303: reason: Moved: location: "
          "{there}/stolen?access_token=***: text: {}\n"},
-        {"308 within the service is not followed by a write either", kCreateIssue, 308, true, 3,
+        {"308 within the service is not followed by a write either", kCreateIssue, 308, true, 1,
          "Abnormal exit, error: post {here}/repos/ann/issues failed: status code: 308: reason: Moved: location: "
          "{here}/stolen?access_token=***: text: {}\n"},
         {"a read sent to another port", kShowRepo, 302, false, 1,
@@ -216,19 +217,22 @@ TEST(HostileService, NoAnswerCanHangTheProgramOrFillTheMemory) {
     struct Case {
         const char* mode;  // of the hostile service
         std::vector<std::string> args;
-        const char* err_end;
+        std::string err_end;
     };
-    const char* const slow = ": slower than 1 KiB/s for 3 s\n";
-    const char* const large = ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n";
+    const std::string slow = ": slower than 1 KiB/s for 3 s\n";
+    const std::string large = ": the answer is larger than 2 MiB, the bound set by requests/max_answer_mib\n";
+    const auto uncertain = [](const std::string& end, const std::string& look) {
+        return end.substr(0, end.size() - 1) + ": the write may or may not have been made; look with: " + look + "\n";
+    };
     const std::vector<Case> cases = {
         {"drip-body", kShowRepo, slow},
-        {"drip-body", kCreateIssue, slow},
+        {"drip-body", kCreateIssue, uncertain(slow, "vantle show issue -filter created")},
         {"drip-head", kShowRepo, slow},
         {"huge-length", kShowRepo, large},
-        {"huge-length", kMerge, large},
+        {"huge-length", kMerge, uncertain(large, "vantle pull -cmd get -user a -repo b -number 3")},
         {"endless-chunked", kShowRepo, large},
         {"huge-header-line", kShowRepo, ": the service's header is too large\n"},
-        {"rate-limit-hour", kShowRepo, "status code: 429: reason: Too Many Requests: retry after 3600 s\n"},
+        {"rate-limit-hour", kShowRepo, "status code: 429: reason: Too Many Requests: rate limited: retry after 3600 s\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.args[0]);
@@ -260,16 +264,16 @@ TEST(HostileService, RateLimitsAreWaitedOutOrReportedWithTheirRetryTime) {
     };
     const std::vector<Case> cases = {
         {"429 asking for an hour: one request, the time to retry", kShowRepo, {"Retry-After: 3600"}, 429, 1,
-         "status code: 429: reason: Limited: retry after 3600 s\n"},
+         "status code: 429: reason: Limited: rate limited: retry after 3600 s\n"},
         {"403 with no requests left, asking for two minutes", kShowRepo,
          {"X-RateLimit-Remaining: 0", "Retry-After: 120"}, 403, 1,
-         "status code: 403: reason: Limited: retry after 120 s\n"},
+         "status code: 403: reason: Limited: rate limited: retry after 120 s\n"},
         {"a write asked to wait two hours", kCreateIssue, {"Retry-After: 7200"}, 429, 1,
-         "text: {}: retry after 7200 s\n"},
+         "text: {}: rate limited: retry after 7200 s\n"},
         {"a 403 that is no rate limit is attempted again at once", kShowRepo, {"Retry-After: 3600"}, 403, 3,
          "status code: 403: reason: Limited\n"},
         {"429 without Retry-After: attempted again at once", kShowRepo, {}, 429, 3,
-         "status code: 429: reason: Limited\n"},
+         "status code: 429: reason: Limited: rate limited\n"},
         {"429 asking for one second: waited out, then read", kShowRepo, {"Retry-After: 1"}, 429, 2, nullptr},
         {"a write asked to wait one second: waited out, then sent", kCreateIssue, {"Retry-After: 1"}, 429, 2,
          nullptr},

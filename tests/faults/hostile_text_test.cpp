@@ -70,7 +70,7 @@ TEST(HostileTextE2E, TextThatWouldSpoofIsShownVisibly) {
          "gitee",
          {{"PATCH", issue_path, "not yours: kestrune/\u202egnp.exe \u200b", 403}},
          {"issue", "-cmd", "close", "-user", "a", "-repo", "b", "-number", "1"},
-         std::vector<Request>(3, {"PATCH", issue_path, close_body}),
+         {{"PATCH", issue_path, close_body}},
          "",
          "Abnormal exit, error: patch http://127.0.0.1:{port}/repos/a/issues/1 failed: status code: 403: reason: "
          "Forbidden: text: not yours: kestrune/\\u202egnp.exe \\u200b\n",
@@ -132,8 +132,8 @@ TEST(HostileTextE2E, BytesThatAreNotUtf8ReachNoStream) {
          "gitee",
          {{"PATCH", "/repos/a/issues/1", "{\"message\": \"no \x9b" "2J \xff\"}", 422}},
          {"issue", "-cmd", "close", "-user", "a", "-repo", "b", "-number", "1", "-show"},
-         std::vector<Request>(3, {"PATCH", "/repos/a/issues/1",
-                                  R"({"access_token": ")" + kToken + R"(", "repo": "b", "title": null, "state": "closed"})"}),
+         {{"PATCH", "/repos/a/issues/1",
+           R"({"access_token": ")" + kToken + R"(", "repo": "b", "title": null, "state": "closed"})"}},
          "",
          "Abnormal exit, error: patch http://127.0.0.1:{port}/repos/a/issues/1 failed: status code: 422: reason: "
          "Unprocessable Entity: text: {\"message\": \"no \\x9b2J \\xff\"}\n",

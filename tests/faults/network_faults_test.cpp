@@ -159,7 +159,9 @@ TEST(NetworkFaults, AHundredMegabytePageIsReadWithMemoryInProportion) {
 }
 
 // The certificate of an HTTPS service that names the address but is signed by nobody trusted, or
-// that names another host: the handshake fails and no request is sent.
+// that names another host: the handshake fails and no request is sent. The read is not attempted
+// again; the write, which provably never reached the service, makes each of its retry_times (3)
+// attempts.
 TEST(NetworkFaults, UntrustedCertificatesAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* name;
@@ -180,7 +182,7 @@ TEST(NetworkFaults, UntrustedCertificatesAreRefusedBeforeAnythingIsSent) {
             faults::expect_clean_failure(result, {kToken, base64_encode(kToken)});
             EXPECT_NE(result.err.find("certificate"), std::string::npos) << result.err;
         }
-        EXPECT_EQ(service.connections(), 2);
+        EXPECT_EQ(service.connections(), 1 + 3);
         EXPECT_EQ(service.handshakes(), 0);
         EXPECT_EQ(service.received(), "");
     }

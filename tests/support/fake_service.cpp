@@ -147,6 +147,8 @@ struct FakeService::Impl {
         void enqueue(std::function<void()> fn) override {
             const auto connection = impl_.claim_new_connection();
             pool_.enqueue([this, connection, fn = std::move(fn)] {
+                // httplib then reads /dev/null: a closed connection, no request.
+                if (connection.first >= 0 && impl_.take_unread_drop()) dup3(impl_.null_fd, connection.first, O_CLOEXEC);
                 t_connection = {connection.first, connection.first >= 0 ? peek_head(connection.first) : ""};
                 fn();
                 t_connection = {};
@@ -160,8 +162,19 @@ struct FakeService::Impl {
         httplib::ThreadPool pool_;
     };
 
+    int accepted = 0;
+    int unread_drops = 0;
+
+    bool take_unread_drop() {
+        std::lock_guard lock(mutex);
+        if (unread_drops == 0) return false;
+        --unread_drops;
+        return true;
+    }
+
     std::pair<int, int> claim_new_connection() {
         std::lock_guard lock(mutex);
+        ++accepted;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             int fd = -1;
             try {
@@ -304,4 +317,14 @@ void FakeService::clear_requests() {
 int FakeService::most_concurrent() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->most_answering;
+}
+
+void FakeService::drop_unread(int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->unread_drops = count;
+}
+
+int FakeService::connections() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->accepted;
 }

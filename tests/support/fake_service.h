@@ -43,6 +43,11 @@ public:
     std::vector<RecordedRequest> requests() const;
     // The most requests that were being answered at the same time.
     int most_concurrent() const;
+    // The next `count` connections are closed before their request is read: the client may have
+    // written it, but the service never reads it. They are counted, not recorded.
+    void drop_unread(int count);
+    // The connections accepted so far, those dropped unread included.
+    int connections() const;
     void clear_requests();
 
 private:

@@ -91,7 +91,14 @@ The folder has mode 0700 and the file mode 0600.
 .TQ
 .I /usr/share/vantle/gitcode\-conf.yaml
 The service profiles: API address, request header fields, paging, retries, time\-out and the
-version text. The API type
+version text.
+.B requests: retry_times
+is the number of attempts of a read. A write (POST, PATCH, PUT) is sent once: it goes again only
+when the connection could not be made, or after a 429 answer whose Retry\-After asks for at most
+60 s. A 5xx or 409 answer, a time\-out or a connection lost after sending ends the command with
+status 1 and a line saying that the write may or may not have been made, and the command that
+shows what became of it.
+The API type
 .B gitee
 selects the first, any other the second. They are looked up in
 .I ../share/vantle
@@ -132,6 +139,20 @@ review or test state other than pass or reset; one line on standard error tells 
 .B 2
 The command line was rejected by the parser (an unknown option, a required option missing, a value
 outside its choices or not UTF\-8); the usage and the reason are on standard error.
+A value that goes
+into an address (a user, a repository, a number) is rejected when it is empty, is
+.B .\&
+or
+.BR .. ,
+or holds
+.BR / ,
+.BR ? ,
+.BR # ,
+.BR % ,
+.BR \e ,
+a blank or a control character; the repository of
+.B show pr \-name
+is \fIowner\fB/\fIname\fR.
 .SH EXAMPLES
 Store a gitee token kept in a file, without putting it on the command line:
 .PP

@@ -45,6 +45,27 @@ TEST(HardeningSecrets, DiagnosticsLoseTheTokenAndItsStoredForm) {
     EXPECT_EQ(hide_token("Abnormal exit, error: a", "a"), "Abnormal exit, error: a") << "a short token spares words";
 }
 
+TEST(HardeningSecrets, EveryFormAServiceCanQuoteIsHidden) {
+    const std::string token = "gc+SECRET&x#y=z/w\"q\\é";
+    const std::vector<std::string> forms = {
+        token,
+        base64_encode(token),
+        "gc%2BSECRET%26x%23y%3Dz%2Fw%22q%5C%C3%A9",
+        "gc%2bSECRET%26x%23y%3dz%2fw%22q%5c%c3%a9",
+        "gc+SECRET&x#y=z/w\\\"q\\\\é",         // JSON, as it is
+        "gc+SECRET&x#y=z/w\\\"q\\\\\\u00e9",    // JSON, beyond ASCII escaped
+        "gc+SECRET&x#y=z\\/w\\\"q\\\\\\u00e9",  // JSON, "/" escaped too
+    };
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(hide_token("message: " + form + ".", token), "message: ***.");
+    }
+    // The query carries it percent-encoded; the address hides it there too.
+    const std::string query = token_query(token);
+    EXPECT_EQ(query, "?access_token=gc%2BSECRET%26x%23y%3Dz%2Fw%22q%5C%C3%A9");
+    EXPECT_EQ(hide_token("h/user" + query + "&page=1", token, Holding::address), "h/user?access_token=***&page=1");
+}
+
 TEST(HardeningSecrets, DecodingLeavesNothingBehind) {
     // Hiding goes by the token handed over, never by one decoded earlier.
     const std::string token = "Zq7-distinctive-secret";

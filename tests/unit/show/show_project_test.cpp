@@ -51,7 +51,7 @@ TEST(ShowProject, SortAndDirectionInThePageRequests) {
     }
 }
 
-TEST(ShowProject, CreateKeepsNamesBeginningWithTheLoginAndAsksForTheUserLast) {
+TEST(ShowProject, CreateKeepsTheLoginsOwnRepositoriesAndAsksForTheUserLast) {
     CommandHarness harness;
     harness.fake->on("GET", repos_url(1), page({repo("ann/tool"), repo("kestrune/made-by-ann")}));
     harness.fake->on("GET", repos_url(2), page({repo("anna/tool")}));
@@ -59,7 +59,7 @@ TEST(ShowProject, CreateKeepsNamesBeginningWithTheLoginAndAsksForTheUserLast) {
     const Outcome outcome = run_command<Project>(harness, project_options({{"create", true}, {"columns", "full_name"}}));
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{repos_url(1), repos_url(2), kUserUrl}));
-    EXPECT_EQ(outcome.out, "ann/tool\nanna/tool\n");
+    EXPECT_EQ(outcome.out, "ann/tool\n") << "anna/tool is not ann's";
 }
 
 TEST(ShowProject, UrlFallsBackToTheHomepage) {

@@ -85,8 +85,7 @@ TEST(ShowPullRequests, GathersOwnRepositoriesAndForkParentsEachOnce) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(harness.urls(),
               (std::vector<std::string>{kUserUrl, repos_url(1), repos_url(2), repos_url(3), repos_url(4), repos_url(5),
-                                        pulls_url("ann/a"), pulls_url("src-kestrune/a"), pulls_url("anna/b"),
-                                        pulls_url("ann/c"), pulls_url("ann/d"), pulls_url("ann/e"), pulls_url("ann/f"),
+                                        pulls_url("ann/a"), pulls_url("src-kestrune/a"), pulls_url("ann/c"), pulls_url("ann/d"), pulls_url("ann/e"), pulls_url("ann/f"),
                                         pulls_url("ann/a2")}));
 }
 
@@ -309,10 +308,10 @@ TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
                                                 "2023-01-01T00:00:00+08:00", "2024-04-30T23:00:00+08:00"};
         for (int i = 0; i < 24; ++i) {
             const std::string title = "same-" + std::to_string(i);
-            // Fractions and offsets take no part in the key.
+            // Three forms of one instant.
             const std::string created_at = i % 3 == 0   ? "2024-05-01T10:00:00+08:00"
-                                           : i % 3 == 1 ? "2024-05-01T10:00:00.999-05:00"
-                                                        : "2024-05-01T10:00:00.001+00:00";
+                                           : i % 3 == 1 ? "2024-05-01T02:00:00Z"
+                                                        : "2024-05-01T04:30:00.000+0230";
             std::vector<Json>& fetched = c.repos[i < 14 ? 0 : 1].second;
             fetched.push_back(pull(title, created_at));
             same.push_back(title);
@@ -325,11 +324,11 @@ TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
         return c;
     }();
     const std::vector<OrderCase> cases = {
-        {"repositories interleave by time; equal seconds keep their order",
+        {"repositories interleave by time; equal instants keep their order",
          {{"ann/a", {pull("a-old", "2024-05-01T10:00:00+08:00"), pull("a-new", "2024-05-03T09:00:00+08:00")}},
           {"ann/b",
-           {pull("b-mid", "2024-05-02T12:00:00.185+08:00"), pull("b-same-1", "2024-05-01T10:00:00.900-05:00"),
-            pull("b-same-2", "2024-05-01T10:00:00+00:00")}}},
+           {pull("b-mid", "2024-05-02T12:00:00.185+08:00"), pull("b-same-1", "2024-05-01T02:00:00Z"),
+            pull("b-same-2", "2024-04-30T21:00:00-05:00")}}},
          {"a-new", "b-mid", "a-old", "b-same-1", "b-same-2"}},
         crowded,
     };
@@ -355,22 +354,33 @@ TEST(ShowPullRequests, NewestFirstStableForEqualSecondsInEveryMode) {
 }
 
 TEST(ShowPullRequests, CreationTimeKey) {
-    const std::time_t base = PullRequests::_created_at_key("2024-05-01T10:20:13+08:00");
+    const PullRequests::CreatedKey base = PullRequests::_created_at_key("2024-05-01T10:20:13+08:00");
     struct KeyCase {
         std::string created_at;
         long long seconds_after_base;
+        long nanos;
     };
     const std::vector<KeyCase> valid = {
-        {"2024-05-01T10:20:13.185+08:00", 0},  // gitcode's milliseconds
-        {"2024-05-01T10:20:13.5-03:30", 0},
-        {"2024-05-01T10:20:14+00:00", 1},  // the offset takes no part
-        {"2024-05-02T10:20:13+08:00", 86400},
+        {"2024-05-01T10:20:13.185+08:00", 0, 185000000},  // gitcode's milliseconds
+        {"2024-05-01T02:20:13Z", 0, 0},
+        {"2024-05-01t02:20:13.000000001z", 0, 1},
+        {"2024-05-01T03:50:13.5+01:30", 0, 500000000},
+        {"2024-04-30T22:50:13-03:30", 0, 0},
+        {"2024-05-01T10:20:13+0800", 0, 0},
+        {"2024-05-01T10:20:14+08:00", 1, 0},
+        {"2024-05-01T10:20:13+00:00", 8 * 3600, 0},  // the offset counts
+        {"2024-05-02T10:20:13+08:00", 86400, 0},
     };
-    for (const auto& c : valid)
-        EXPECT_EQ(PullRequests::_created_at_key(c.created_at) - base, c.seconds_after_base) << c.created_at;
-    for (const std::string bad : {"2024-05-01T10:20:13Z", "2024-05-01T10:20:13.185Z", "2024-05-01 10:20:13+08:00",
-                                  "2024-05-01T10:20:13.+08:00", "2024-02-30T10:20:13+08:00", "2024-05-01T10:20+08:00",
-                                  "24-05-01T10:20:13+08:00", "2024-05-01T10:20:13.1x+08:00", ""})
+    for (const auto& c : valid) {
+        const PullRequests::CreatedKey key = PullRequests::_created_at_key(c.created_at);
+        EXPECT_EQ(key.first - base.first, c.seconds_after_base) << c.created_at;
+        EXPECT_EQ(key.second, c.nanos) << c.created_at;
+    }
+    for (const std::string bad : {"2024-05-01T10:20:13", "2024-05-01 10:20:13+08:00", "2024-05-01T10:20:13.+08:00",
+                                  "2024-02-30T10:20:13+08:00", "2024-05-01T10:20+08:00", "24-05-01T10:20:13+08:00",
+                                  "2024-05-01T10:20:13.1x+08:00", "2024-05-01T10:20:13+8:00", "2024-05-01T10:20:13+08",
+                                  "2024-05-01T10:20:13+24:00", "2024-05-01T10:20:13Z+08:00", "2024-05-01T10:20:13abcdef",
+                                  ""})
         EXPECT_THROW(PullRequests::_created_at_key(bad), std::runtime_error) << bad;
 }
 
@@ -444,12 +454,12 @@ TEST(ShowPullRequests, BadItemsAreDiagnosticsWithNothingOnStandardOutput) {
          {},
          true,
          "'full_name'"},
-        {"zone letter instead of an offset",
+        {"a time without its zone",
          R"({"login": "ann"})",
          {repo("ann/a")},
-         {pull("p", "2024-01-01T00:00:00Z")},
+         {pull("p", "2024-01-01T00:00:00")},
          true,
-         "2024-01-01T00:00:00Z"},
+         "2024-01-01T00:00:00"},
         {"no created_at, even in JSON mode",
          R"({"login": "ann"})",
          {repo("ann/a")},

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What an option value becomes in a request address: one path segment (a user, a repository, a
+// number), or a repository's full name (owner/name, two segments).
+enum class PathValue { segment, full_name };
+
+// Why `value` cannot stand in an address path as `kind`, naming the character that would leave its
+// place; empty when it can. Such a value could reach another address than the one the command means.
+std::string path_value_fault(std::string_view value, PathValue kind);

@@ -6,6 +6,7 @@
 
 #include "constants/config.h"
 #include "conf_store/atomic_file.h"
+#include "conf_store/trusted_folder.h"
 #include "exception.h"
 #include "conf_store/regular_file.h"
 #include "conf_store/yaml_reader.h"
@@ -164,7 +165,11 @@ fs::path home_dir() {
 }
 }  // namespace
 
-ReadConfYaml get_user_conf() { return ReadConfYaml(home_dir() / DOT_VANTLE / CONF_YAML); }
+ReadConfYaml get_user_conf() {
+    const fs::path path = home_dir() / DOT_VANTLE / CONF_YAML;
+    check_trusted(path);
+    return ReadConfYaml(path);
+}
 
 std::pair<ReadConfYaml, ReadConfYaml> init_user_conf() {
     ReadConfYaml user_conf = get_user_conf();

@@ -20,8 +20,12 @@ struct ListShape {
     std::vector<std::string_view> items;
     std::vector<const char*> names;
     std::vector<size_t> first_name;
+    // With `maps_only`: where the first item that is not a map begins. Nothing of the shape is
+    // kept then, and the rest of the text is only checked.
+    const char* not_a_map = nullptr;
 };
 
 // `list`, when given and the value is a list, receives its shape. `deepest`, when given, receives
-// the most lists and maps around any one value (0 for a text that holds none).
-bool is_json_text(std::string_view text, ListShape* list = nullptr, size_t* deepest = nullptr);
+// the most lists and maps around any one value (0 for a text that holds none). `maps_only`: the
+// shape is wanted only when every item is a map.
+bool is_json_text(std::string_view text, ListShape* list = nullptr, size_t* deepest = nullptr, bool maps_only = false);

@@ -12,9 +12,13 @@
 #include "exception.h"
 #include "terminal/progress.h"
 #include "api/requests_api.h"
+#include "json/json_scan.h"
+#include "show/field_readers.h"
+#include "text/described.h"
 
 BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
+    ctx.need_stdout();
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     progress::start();
     const Json requests = ctx.conf.get("requests");
@@ -71,6 +75,14 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
 }
 
 PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
+    // Lines and tables read fields of maps: a page of anything else is refused before it is read.
+    if (answer.list.not_a_map != nullptr) {
+        const char* end = answer.body.data() + answer.body.size();
+        const std::string item(answer.list.not_a_map, json_scan::skip_value(answer.list.not_a_map, end));
+        static const FieldPlan kNoFields({});
+        throw std::runtime_error(diagnostic_owner() + " is not a map: " +
+                                 described(field_json(read_page("[" + item + "]", address, kNoFields, "").item(0))));
+    }
     Page page = read_page(std::move(answer), plan);
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
@@ -88,6 +100,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         PageLoops::Loop& run = scheduled.emplace_back();
         run.failure = loop.failure;
         run.refusal = loop.refusal;
+        run.maps_only = !json;
         if (loop.failure || !loop.refusal.empty()) continue;
         run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
         run.read = [this, plan = loop.plan](CheckedAnswer answer, const std::string& address) {

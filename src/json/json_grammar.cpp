@@ -106,12 +106,13 @@ constexpr size_t kMemberReach = 2 * (1 + 32) + 2;
 // Returns where the walk goes on, at `at`: a name is due, a value is due (after a colon), a value
 // has ended, or the text is broken.
 template <bool kNames>
-Next members(const char*& at, const char* near_end, const char* end, std::vector<const char*>& names) {
+Next members(const char*& at, const char* near_end, const char* end, const char* text,
+             std::vector<std::uint32_t>& names) {
     const char* next = at;
     while (next < near_end && *next == '"') {
         size_t length = json_scan::plain_run32(next + 1);
         if (length == 32 || next[1 + length] != '"') break;
-        if (kNames) names.push_back(next);
+        if (kNames) names.push_back(static_cast<std::uint32_t>(next - text));
         next += 2 + length;
         if (*next != ':') {
             next = json_scan::skip_space(next, end);
@@ -172,7 +173,7 @@ private:
         size_t item_depth = shape ? 1 : SIZE_MAX;
         size_t name_depth = shape ? 2 : SIZE_MAX;
         const char* const near_end = text_.size() >= kMemberReach ? end - kMemberReach : text_.data();
-        std::vector<const char*> no_names;  // names that are not asked for go nowhere
+        std::vector<std::uint32_t> no_names;  // names that are not asked for go nowhere
         const char* item_start = nullptr;
         char c = 0;
     value_due:
@@ -181,17 +182,15 @@ private:
         if (depth == item_depth) {
             if (maps_only_ && *at != '{') {
                 // Nothing is kept of a shape that is not wanted: the rest is only checked.
+                *list_ = ListShape();  // frees what the items before took
                 list_->not_a_map = at;
-                list_->items = {};
-                list_->names = {};
-                list_->first_name = {};
                 item_depth = name_depth = SIZE_MAX;
                 goto item_begun;
             }
             if (list_->first_name.empty()) {
-                // Room for a name every 32 bytes and an item every 256, about what a list of
+                // Room for a name every 16 bytes and an item every 256, about what a list of
                 // repositories or issues takes, spares the copies of growing step by step.
-                list_->names.reserve(text_.size() / 32);
+                list_->names.reserve(text_.size() / 16);
                 list_->items.reserve(text_.size() / 256);
                 list_->first_name.reserve(text_.size() / 256 + 1);
             }
@@ -237,15 +236,15 @@ private:
             --depth;
         }
     name_due:
-        switch (depth == name_depth ? members<true>(at, near_end, end, list_->names)
-                                    : members<false>(at, near_end, end, no_names)) {
+        switch (depth == name_depth ? members<true>(at, near_end, end, text_.data(), list_->names)
+                                    : members<false>(at, near_end, end, text_.data(), no_names)) {
             case Next::name: break;
             case Next::value: goto value_due;
             case Next::value_ended: goto value_ended;
             case Next::broken: return nullptr;
         }
         at = skip_space(at, end);
-        if (depth == name_depth) list_->names.push_back(at);
+        if (depth == name_depth) list_->names.push_back(static_cast<std::uint32_t>(at - text_.data()));
         if ((at = member_name(at, end)) == nullptr) return nullptr;
         goto value_due;
     }

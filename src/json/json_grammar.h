@@ -9,16 +9,18 @@
 // reader itself skips what it is not asked for.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 // What the check finds of a list, on the way: the text of each item (white space around it left
-// out), and where each member name of the items that are maps begins (its opening quote), so that
+// out), and where each member name of the items that are maps begins (its opening quote, as an
+// offset into the text: half the memory of a pointer, and answers are far below 4 GiB), so that
 // a reader goes from name to name without passing over the values again. Item i's names are
 // names[first_name[i]] up to names[first_name[i + 1]].
 struct ListShape {
     std::vector<std::string_view> items;
-    std::vector<const char*> names;
+    std::vector<std::uint32_t> names;
     std::vector<size_t> first_name;
     // With `maps_only`: where the first item that is not a map begins. Nothing of the shape is
     // kept then, and the rest of the text is only checked.

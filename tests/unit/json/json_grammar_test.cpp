@@ -32,7 +32,7 @@ TEST(JsonGrammar, StopBytesAroundTheEdgesOfNamesAndValues) {
                         const bool json = is_json_text(text, &shape);
                         ASSERT_EQ(json, Json::accept(text)) << text;
                         if (!json) continue;
-                        const std::vector<const char*> names = {text.data() + 2, text.data() + text.rfind("\"b\"")};
+                        const std::vector<std::uint32_t> names = {2, static_cast<std::uint32_t>(text.rfind("\"b\""))};
                         EXPECT_EQ(shape.names, names) << text;
                         ASSERT_EQ(shape.items.size(), 1u) << text;
                         EXPECT_EQ(shape.items[0], std::string_view(text).substr(1, text.rfind('}')));

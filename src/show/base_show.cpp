@@ -74,15 +74,32 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
+namespace {
+
+// The item of checked text at `at`, as a diagnostic quotes it; a long one is never copied whole,
+// since the quote shows only its start.
+std::string described_item(const char* at, const char* end) {
+    static constexpr size_t kShown = 4096;
+    const std::string_view item(at, static_cast<size_t>(json_scan::skip_value(at, end) - at));
+    if (item.size() <= kShown) {
+        static const FieldPlan kNoFields({});
+        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields, "").item(0)));
+    }
+    size_t cut = kShown;  // at a character's start, so that what is quoted stays UTF-8
+    while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
+    const std::string_view start = item.substr(0, cut);
+    if (item[0] == '"') return described(field_json(Field(Field::Kind::text, start)));
+    if (item[0] == '[') return described(field_json(Field(Field::Kind::list, start)));
+    return described(std::string(start));  // a number of thousands of digits
+}
+
+}  // namespace
+
 PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
     // Lines and tables read fields of maps: a page of anything else is refused before it is read.
-    if (answer.list.not_a_map != nullptr) {
-        const char* end = answer.body.data() + answer.body.size();
-        const std::string item(answer.list.not_a_map, json_scan::skip_value(answer.list.not_a_map, end));
-        static const FieldPlan kNoFields({});
+    if (answer.list.not_a_map != nullptr)
         throw std::runtime_error(diagnostic_owner() + " is not a map: " +
-                                 described(field_json(read_page("[" + item + "]", address, kNoFields, "").item(0))));
-    }
+                                 described_item(answer.list.not_a_map, answer.body.data() + answer.body.size()));
     Page page = read_page(std::move(answer), plan);
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");

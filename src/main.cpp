@@ -1,5 +1,8 @@
 // vantle: a command-line client for the gitee and gitcode code-hosting services.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <exception>
 #include <string>
@@ -14,6 +17,7 @@
 #include "context.h"
 #include "failure.h"
 #include "terminal/is_terminal.h"
+#include "terminal/standard_streams.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
 #include "conf_store/conf_files.h"
@@ -49,11 +53,11 @@ int end_with(const std::exception_ptr& error, std::string_view token) {
 }
 
 // Start-up (configuration, version option, request layer) precedes parsing, for every command.
-int run(const std::vector<std::string>& words) {
+int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     auto [user_conf, conf] = init_user_conf();
     CommonParser common_parser(conf);
     RequestsApi requests_api(conf, make_curl_transport());
-    Context ctx{user_conf, conf, requests_api};
+    Context ctx{user_conf, conf, requests_api, streams.out_closed};
     try {
         ClientParser client_parser(common_parser, ctx);
         client_parser.execute(words);
@@ -69,12 +73,16 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const StandardStreams streams = open_standard_streams();
+    // The process holds the token: a crash leaves no core file with it.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     std::signal(SIGPIPE, SIG_IGN);
     // Past a file-size limit a write fails with EFBIG and is reported, instead of killing us
     // halfway through replacing the configuration.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(std::vector<std::string>(argv + 1, argv + argc), streams);
     } catch (...) {
         // A failure of start-up: no command has put the token into a request yet.
         return end_with(std::current_exception(), "");

@@ -71,20 +71,23 @@ public:
 
     // An item that is a map, whose member names the check has found (`names` up to `names_end`,
     // each at its opening quote): only the values of the keys the plan names are looked at.
-    void item_map(const char* at, const char* const* names, const char* const* names_end, Field& self, size_t base) {
+    // `text` is where the offsets of the names count from.
+    void item_map(const char* at, const char* text, const std::uint32_t* names, const std::uint32_t* names_end,
+                  Field& self, size_t base) {
         self.kind = Field::Kind::map;
         self.set_raw(std::string_view(at, 1));
         self.empty = names == names_end;
         const Children top{&plan_.top(), plan_.top_lengths()};
         for (; names != names_end; ++names) {
-            const char* stop = json_scan::string_stop(*names + 1, end_);
+            const char* const name = text + *names;
+            const char* stop = json_scan::string_stop(name + 1, end_);
             if (*stop != '"') {  // a name with escapes
-                member(*names, top, base, false);
+                member(name, top, base, false);
                 continue;
             }
             // Most names differ in length from every key the plan reads: those are passed over
             // without a look at their value.
-            const std::string_view key(*names + 1, static_cast<size_t>(stop - *names - 1));
+            const std::string_view key(name + 1, static_cast<size_t>(stop - name - 1));
             if (!(top.lengths & FieldPlan::length_bit(key.size()))) continue;
             const int child = find(key, *top.nodes);
             if (child >= 0) read_member(child, skip_space(skip_space(stop + 1, end_) + 1, end_), base);
@@ -191,21 +194,35 @@ int FieldPlan::add(const std::string& path) {
     return node;
 }
 
-CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token) {
+namespace {
+
+// The items of a list count from 1, as does the whole of any other answer.
+void refuse_deeper(size_t deepest, bool is_list, const std::string& address, std::string_view token) {
+    if (deepest + (is_list ? 0 : 1) > kMaxDepth)
+        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
+                               " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+}
+
+}  // namespace
+
+CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token, bool maps_only) {
     // Views of the items point into the body: a short body would live inside the string itself,
     // where moving the answer would leave them behind.
     if (body.capacity() < 32) body.reserve(32);
     CheckedAnswer answer;
     answer.body = std::move(body);
     size_t deepest = 0;
-    if (!is_json_text(answer.body, &answer.list, &deepest) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
+    if (!is_json_text(answer.body, &answer.list, &deepest, maps_only) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
         throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
     answer.is_list = answer.body[answer.body.find_first_not_of(" \t\r\n")] == '[';
-    // The items of a list count from 1, as does the whole of any other answer.
-    if (deepest + (answer.is_list ? 0 : 1) > kMaxDepth)
-        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
-                               " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    refuse_deeper(deepest, answer.is_list, address, token);
     return answer;
+}
+
+void check_nesting(std::string_view body, const std::string& address, std::string_view token) {
+    size_t deepest = 0;
+    if (!is_json_text(body, nullptr, &deepest)) return;
+    refuse_deeper(deepest, body[body.find_first_not_of(" \t\r\n")] == '[', address, token);
 }
 
 Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
@@ -231,7 +248,8 @@ Page read_page(CheckedAnswer answer, const FieldPlan& plan) {
         const size_t base = i * page.sizes_;
         const std::string_view item = list.items[i];
         if (item[0] == '{') {
-            reader.item_map(item.data(), list.names.data() + list.first_name[i], list.names.data() + list.first_name[i + 1],
+            reader.item_map(item.data(), page.body_.data(), list.names.data() + list.first_name[i],
+                            list.names.data() + list.first_name[i + 1],
                             page.fields_[base], base);
         } else {
             reader.value(item.data(), -1, page.fields_[base], base);

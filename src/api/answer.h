@@ -139,6 +139,11 @@ struct CheckedAnswer {
 // The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body
 // included, or values nested deeper than a listing reads, is an UnreadableAnswer naming the address
 // with `token` hidden.
-CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token);
+// `maps_only`: a list's shape is wanted only when every item is a map (see ListShape::not_a_map).
+CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token,
+                           bool maps_only = false);
+// The same bound for an answer read whole (by the JSON library, then written back): JSON text
+// nested deeper than a listing reads is an UnreadableAnswer; anything else is left to the reader.
+void check_nesting(std::string_view body, const std::string& address, std::string_view token);
 // Reads a checked answer with the plan; what passed the check is always read.
 Page read_page(CheckedAnswer answer, const FieldPlan& plan);

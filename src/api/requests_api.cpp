@@ -167,6 +167,8 @@ void RequestsApi::abandon_gets() {
 }
 
 Json RequestsApi::parse_answer(const std::string& body, const std::string& address) const {
+    // What is read whole is written back by walks that recurse: the reader's bound holds here too.
+    check_nesting(body, address, token_);
     try {
         return Json::parse(body);
     } catch (const Json::exception&) {  // also a number beyond the range of a double

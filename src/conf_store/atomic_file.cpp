@@ -1,6 +1,10 @@
 #include "conf_store/atomic_file.h"
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
+#include <initializer_list>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -27,6 +31,25 @@ void write_all(int fd, const std::string& content, const std::filesystem::path& 
     }
 }
 
+// Holds back the signals that end a run from a terminal or a session while a temporary file
+// exists, so that the file is renamed into place or removed first; a signal that came meanwhile
+// acts when the guard ends.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 void sync_directory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -44,7 +67,12 @@ void create_directories_with_mode(const std::filesystem::path& dir, mode_t mode)
         return;
     }
     create_directories_with_mode(dir.parent_path(), mode);
-    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) fail("cannot create directory", dir, errno);
+    if (::mkdir(dir.c_str(), mode) != 0) {
+        if (errno != EEXIST) fail("cannot create directory", dir, errno);
+        return;
+    }
+    // The umask narrows what mkdir gives; a folder made here has `mode` whatever the umask.
+    if (::chmod(dir.c_str(), mode) != 0) fail("cannot set the permissions of", dir, errno);
 }
 
 void restrict_mode(const std::filesystem::path& path, mode_t allowed) {
@@ -102,6 +130,7 @@ std::filesystem::path write_target(const std::filesystem::path& path) {
 
 void write_file_atomically(const std::filesystem::path& link_or_path, const std::string& content, mode_t mode) {
     const std::filesystem::path path = write_target(link_or_path);
+    const SignalsHeld held;
     std::string tmp_name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp_name.data());
     if (fd < 0) fail("cannot write", path, errno);

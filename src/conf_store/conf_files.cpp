@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
+#include "conf_store/trusted_folder.h"
 #include "exception.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,11 @@ fs::path home_dir() {
 }
 }  // namespace
 
-ReadConfYaml get_user_conf() { return ReadConfYaml(home_dir() / DOT_VANTLE / CONF_YAML); }
+ReadConfYaml get_user_conf() {
+    const fs::path path = home_dir() / DOT_VANTLE / CONF_YAML;
+    check_trusted(path);
+    return ReadConfYaml(path);
+}
 
 std::pair<ReadConfYaml, ReadConfYaml> init_user_conf() {
     ReadConfYaml user_conf = get_user_conf();

@@ -106,12 +106,13 @@ constexpr size_t kMemberReach = 2 * (1 + 32) + 2;
 // Returns where the walk goes on, at `at`: a name is due, a value is due (after a colon), a value
 // has ended, or the text is broken.
 template <bool kNames>
-Next members(const char*& at, const char* near_end, const char* end, std::vector<const char*>& names) {
+Next members(const char*& at, const char* near_end, const char* end, const char* text,
+             std::vector<std::uint32_t>& names) {
     const char* next = at;
     while (next < near_end && *next == '"') {
         size_t length = json_scan::plain_run32(next + 1);
         if (length == 32 || next[1 + length] != '"') break;
-        if (kNames) names.push_back(next);
+        if (kNames) names.push_back(static_cast<std::uint32_t>(next - text));
         next += 2 + length;
         if (*next != ':') {
             next = json_scan::skip_space(next, end);
@@ -142,7 +143,7 @@ Next members(const char*& at, const char* near_end, const char* end, std::vector
 
 class Checker {
 public:
-    Checker(std::string_view text, ListShape* list) : text_(text), list_(list) {}
+    Checker(std::string_view text, ListShape* list, bool maps_only) : text_(text), list_(list), maps_only_(maps_only) {}
 
     // The most containers around one value, once text() has run.
     size_t deepest() const { return deepest_; }
@@ -169,26 +170,34 @@ private:
         std::vector<char> open;
         size_t depth = 0;  // the containers open: open[0] up to open[depth - 1]
         // The depths of the list's items and of their members' names, when the shape is asked for.
-        const size_t item_depth = shape ? 1 : SIZE_MAX;
-        const size_t name_depth = shape ? 2 : SIZE_MAX;
+        size_t item_depth = shape ? 1 : SIZE_MAX;
+        size_t name_depth = shape ? 2 : SIZE_MAX;
         const char* const near_end = text_.size() >= kMemberReach ? end - kMemberReach : text_.data();
-        std::vector<const char*> no_names;  // names that are not asked for go nowhere
+        std::vector<std::uint32_t> no_names;  // names that are not asked for go nowhere
         const char* item_start = nullptr;
         char c = 0;
-        if (shape) {
-            // Room for a name every 32 bytes and an item every 256, about what a list of
-            // repositories or issues takes, spares the copies of growing step by step.
-            list_->names.reserve(text_.size() / 32);
-            list_->items.reserve(text_.size() / 256);
-            list_->first_name.reserve(text_.size() / 256 + 1);
-        }
     value_due:
         at = skip_space(at, end);
         if (at == end) return nullptr;
         if (depth == item_depth) {
+            if (maps_only_ && *at != '{') {
+                // Nothing is kept of a shape that is not wanted: the rest is only checked.
+                *list_ = ListShape();  // frees what the items before took
+                list_->not_a_map = at;
+                item_depth = name_depth = SIZE_MAX;
+                goto item_begun;
+            }
+            if (list_->first_name.empty()) {
+                // Room for a name every 16 bytes and an item every 256, about what a list of
+                // repositories or issues takes, spares the copies of growing step by step.
+                list_->names.reserve(text_.size() / 16);
+                list_->items.reserve(text_.size() / 256);
+                list_->first_name.reserve(text_.size() / 256 + 1);
+            }
             item_start = at;
             list_->first_name.push_back(list_->names.size());
         }
+    item_begun:
         c = *at;
         if (c == '"') {
             if ((at = string_rest(at + 1, end)) == nullptr) return nullptr;
@@ -211,7 +220,7 @@ private:
         // Close containers, or go on to the next item or member.
         for (;;) {
             if (depth == 0) {
-                if (list_ != nullptr) list_->first_name.push_back(list_->names.size());
+                if (list_ != nullptr && list_->not_a_map == nullptr) list_->first_name.push_back(list_->names.size());
                 return at;
             }
             // Reached once after each item of a top-level list, right after its text.
@@ -227,29 +236,30 @@ private:
             --depth;
         }
     name_due:
-        switch (depth == name_depth ? members<true>(at, near_end, end, list_->names)
-                                    : members<false>(at, near_end, end, no_names)) {
+        switch (depth == name_depth ? members<true>(at, near_end, end, text_.data(), list_->names)
+                                    : members<false>(at, near_end, end, text_.data(), no_names)) {
             case Next::name: break;
             case Next::value: goto value_due;
             case Next::value_ended: goto value_ended;
             case Next::broken: return nullptr;
         }
         at = skip_space(at, end);
-        if (depth == name_depth) list_->names.push_back(at);
+        if (depth == name_depth) list_->names.push_back(static_cast<std::uint32_t>(at - text_.data()));
         if ((at = member_name(at, end)) == nullptr) return nullptr;
         goto value_due;
     }
 
     std::string_view text_;
     ListShape* list_;
+    bool maps_only_;
     size_t deepest_ = 0;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text, ListShape* list, size_t* deepest) {
+bool is_json_text(std::string_view text, ListShape* list, size_t* deepest, bool maps_only) {
     if (list) *list = ListShape();
-    Checker checker(text, list);
+    Checker checker(text, list, maps_only && list != nullptr);
     const bool json = checker.text();
     if (deepest) *deepest = checker.deepest();
     return json;

@@ -9,19 +9,25 @@
 // reader itself skips what it is not asked for.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 // What the check finds of a list, on the way: the text of each item (white space around it left
-// out), and where each member name of the items that are maps begins (its opening quote), so that
+// out), and where each member name of the items that are maps begins (its opening quote, as an
+// offset into the text: half the memory of a pointer, and answers are far below 4 GiB), so that
 // a reader goes from name to name without passing over the values again. Item i's names are
 // names[first_name[i]] up to names[first_name[i + 1]].
 struct ListShape {
     std::vector<std::string_view> items;
-    std::vector<const char*> names;
+    std::vector<std::uint32_t> names;
     std::vector<size_t> first_name;
+    // With `maps_only`: where the first item that is not a map begins. Nothing of the shape is
+    // kept then, and the rest of the text is only checked.
+    const char* not_a_map = nullptr;
 };
 
 // `list`, when given and the value is a list, receives its shape. `deepest`, when given, receives
-// the most lists and maps around any one value (0 for a text that holds none).
-bool is_json_text(std::string_view text, ListShape* list = nullptr, size_t* deepest = nullptr);
+// the most lists and maps around any one value (0 for a text that holds none). `maps_only`: the
+// shape is wanted only when every item is a map.
+bool is_json_text(std::string_view text, ListShape* list = nullptr, size_t* deepest = nullptr, bool maps_only = false);

@@ -11,7 +11,9 @@
 #include "manager/done_line.h"
 
 ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx)
-    : CommandSettings(ctx), ctx_(ctx), show(options.show) {}
+    : CommandSettings(ctx), ctx_(ctx), show(options.show) {
+    if (show) ctx.need_stdout();
+}
 
 void ManagerBase::_show_result(const std::string& result) const {
     if (show) write_to_stream(shown_answer(result) + "\n", Stream::out);

@@ -12,9 +12,13 @@
 #include "exception.h"
 #include "terminal/progress.h"
 #include "api/requests_api.h"
+#include "json/json_scan.h"
+#include "show/field_readers.h"
+#include "text/described.h"
 
 BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
+    ctx.need_stdout();
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     progress::start();
     const Json requests = ctx.conf.get("requests");
@@ -86,7 +90,32 @@ std::string BaseShow::_page_address(const std::string& key, const std::vector<st
     return build_address(ctx_.conf, api_url, key, values, query);
 }
 
+namespace {
+
+// The item of checked text at `at`, as a diagnostic quotes it; a long one is never copied whole,
+// since the quote shows only its start.
+std::string described_item(const char* at, const char* end) {
+    static constexpr size_t kShown = 4096;
+    const std::string_view item(at, static_cast<size_t>(json_scan::skip_value(at, end) - at));
+    if (item.size() <= kShown) {
+        static const FieldPlan kNoFields({});
+        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields, "").item(0)));
+    }
+    size_t cut = kShown;  // at a character's start, so that what is quoted stays UTF-8
+    while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
+    const std::string_view start = item.substr(0, cut);
+    if (item[0] == '"') return described(field_json(Field(Field::Kind::text, start)));
+    if (item[0] == '[') return described(field_json(Field(Field::Kind::list, start)));
+    return described(std::string(start));  // a number of thousands of digits
+}
+
+}  // namespace
+
 PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
+    // Lines and tables read fields of maps: a page of anything else is refused before it is read.
+    if (answer.list.not_a_map != nullptr)
+        throw std::runtime_error(diagnostic_owner() + " is not a map: " +
+                                 described_item(answer.list.not_a_map, answer.body.data() + answer.body.size()));
     Page page = read_page(std::move(answer), plan);
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
@@ -104,6 +133,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         PageLoops::Loop& run = scheduled.emplace_back();
         run.failure = loop.failure;
         run.refusal = loop.refusal;
+        run.maps_only = !json;
         if (loop.failure || !loop.refusal.empty()) continue;
         if (loop.user) {
             // Built before anything is sent: without its template the run ends before any request.

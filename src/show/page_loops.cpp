@@ -123,7 +123,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             state.full = page;
             fill();
         }
-        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token());
+        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token(), loops[i].maps_only);
         PageItems read = loops[i].read(std::move(answer), address);
         items.append(std::move(read.page));
         state.read = page;

@@ -35,6 +35,7 @@ public:
         std::string refusal;  // a loop refused before its first request: reported at its turn
         // One request rather than pages (the current user): its answer is read whole, and once.
         bool single = false;
+        bool maps_only = false;  // the reading needs items that are maps (see check_answer)
     };
     // What one loop gathered. `refusal` is the message of a refused page that ended it (when
     // refusals are caught); `failure` is what ends the whole run.

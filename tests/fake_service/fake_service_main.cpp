@@ -1,4 +1,4 @@
-// fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N]
+// fake_service [--one-page-repos N] [--one-page-tiny N] [--paged-repos N] [--latency-ms N] [--user-forks N]
 //              [--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>
 // serves a generated code-hosting data set on 127.0.0.1:<port> until killed. Port 0 picks a free
 // one. "listening on <port>" is printed once requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
@@ -45,6 +45,18 @@ void install_one_page_org(httplib::Server& server, long long count) {
         if (i > 0) *body += ',';
         *body += repository("kestrune", "bulk-" + std::to_string(i), i % 17 != 5, 1672531200 + i * 600).dump();
     }
+    *body += ']';
+    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
+        const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
+        response.set_content(first ? *body : std::string("[]"), "application/json;charset=utf-8");
+    });
+}
+
+// --one-page-tiny N: the organisation kestrune answers its first page with N items that are the
+// number 0, the smallest an item can be (the bound on memory per item of an answer).
+void install_one_page_tiny(httplib::Server& server, long long count) {
+    auto body = std::make_shared<std::string>("[");
+    for (long long i = 0; i < count; ++i) *body += i > 0 ? ",0" : "0";
     *body += ']';
     server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
         const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
@@ -139,6 +151,7 @@ int serve_fault(const std::string& mode, int port) {
 int main(int argc, char** argv) {
     int port = -1;
     long long one_page_repos = -1;
+    long long one_page_tiny = -1;
     long long paged_repos = -1;
     int latency_ms = 0;
     std::string request_log;
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
         for (; at + 1 < argc; at += 2) {
             const std::string option = argv[at];
             if (option == "--one-page-repos") one_page_repos = std::stoll(argv[at + 1]);
+            else if (option == "--one-page-tiny") one_page_tiny = std::stoll(argv[at + 1]);
             else if (option == "--latency-ms") latency_ms = std::stoi(argv[at + 1]);
             else if (option == "--paged-repos") paged_repos = std::stoll(argv[at + 1]);
             else if (option == "--request-log") request_log = argv[at + 1];
@@ -194,6 +208,7 @@ int main(int argc, char** argv) {
     }
     // Registered first, so it answers before the data set's own organisation route.
     if (one_page_repos >= 0) install_one_page_org(server, one_page_repos);
+    if (one_page_tiny >= 0) install_one_page_tiny(server, one_page_tiny);
     if (paged_repos >= 0) install_paged_org(server, paged_repos);
     host.install(server);
     if (port == 0) port = server.bind_to_any_port("127.0.0.1");

@@ -32,7 +32,7 @@ TEST(JsonGrammar, StopBytesAroundTheEdgesOfNamesAndValues) {
                         const bool json = is_json_text(text, &shape);
                         ASSERT_EQ(json, Json::accept(text)) << text;
                         if (!json) continue;
-                        const std::vector<const char*> names = {text.data() + 2, text.data() + text.rfind("\"b\"")};
+                        const std::vector<std::uint32_t> names = {2, static_cast<std::uint32_t>(text.rfind("\"b\""))};
                         EXPECT_EQ(shape.names, names) << text;
                         ASSERT_EQ(shape.items.size(), 1u) << text;
                         EXPECT_EQ(shape.items[0], std::string_view(text).substr(1, text.rfind('}')));
@@ -59,3 +59,33 @@ TEST(JsonGrammar, NumbersAroundTheEdgeOfADigitBlock) {
 }
 
 }  // namespace
+
+// A shape asked for maps only: an item of another kind is found where it begins, nothing of the
+// shape is kept, and the rest of the text still decides whether it is JSON.
+TEST(JsonGrammar, AShapeOfMapsOnlyStopsKeepingAtTheFirstOtherItem) {
+    struct Case {
+        std::string text;
+        bool json;
+        long not_a_map;  // its offset, or -1
+        size_t items;
+    };
+    const std::vector<Case> cases = {
+        {R"([{"a": 1}, {"b": [2]}])", true, -1, 2},
+        {"[]", true, -1, 0},
+        {"[0, 0, 0]", true, 1, 0},
+        {R"([{"a": 1}, "x", {"b": 2}])", true, 11, 0},
+        {R"([{"a": 1}, [{}]])", true, 11, 0},
+        {"[0, ]", false, 1, 0},
+        {R"({"a": 0})", true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ListShape shape;
+        EXPECT_EQ(is_json_text(c.text, &shape, nullptr, true), c.json);
+        EXPECT_EQ(shape.not_a_map == nullptr ? -1 : shape.not_a_map - c.text.data(), c.not_a_map);
+        EXPECT_EQ(shape.items.size(), c.items);
+        if (c.not_a_map >= 0) {
+            EXPECT_EQ(shape.names.capacity() + shape.first_name.capacity(), 0u);
+        }
+    }
+}

@@ -22,7 +22,7 @@ public:
     BaseShow(const ListingOptions& options, Context& ctx);
     virtual ~BaseShow() = default;
 
-    // Display width: 2 for each code point U+4E00..U+9FA5, 1 for every other one; null is 0 wide.
+    // Display width in terminal columns (text/display_width.h); null is 0 wide.
     static long long _count_str_len(const Json& text);
     // The -c value: trimmed names in their order, without empty names and repeats.
     static std::vector<std::string> _parse_columns(std::string_view value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conf_store/environment.h"
 #include "conf_store/read_conf_yaml.h"
 #include "api/requests_api.h"
 
@@ -8,4 +9,5 @@ struct Context {
     ReadConfYaml& user_conf;    // <home>/.vantle/conf.yaml
     ReadConfYaml& conf;         // the service profile selected by api_type
     RequestsApi& requests_api;  // every HTTP request goes through it
+    const EnvironmentSettings& environment;  // VANTLE_TOKEN and VANTLE_API_TYPE, over the stored ones
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "conf_store/environment.h"
 #include "json/json_text.h"
 #include "conf_store/yaml_reader.h"
 
@@ -41,8 +42,8 @@ std::filesystem::path package_dir();
 
 ReadConfYaml get_conf(const std::string& conf_name);
 ReadConfYaml get_user_conf();
-// (user configuration, service profile selected by its api_type)
-std::pair<ReadConfYaml, ReadConfYaml> init_user_conf();
+// (user configuration, service profile selected by the API type: the environment's, else the stored one)
+std::pair<ReadConfYaml, ReadConfYaml> init_user_conf(const EnvironmentSettings& environment);
 
 // Typed reads of looked-up settings; a value of the wrong kind is a diagnostic (std::runtime_error).
 std::string conf_text(const Json& value, const std::string& key);

@@ -43,7 +43,7 @@ fish_offers() {  # the command line as one string
 words_only() { cut -f1 | paste -sd' ' -; }
 
 main_options="-h --help -v --version"
-show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state"
+show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state -limit"
 issue_options="-h --help -cmd -user -repo -title -number -body -show"
 # A command line (a trailing blank means an empty word under the cursor) and the words offered.
 cases=(
@@ -62,7 +62,7 @@ cases=(
   "vantle show repo -owner |kestrune src-kestrune"
   "vantle config -api-type |gitee gitcode"
   "vantle show issue -|$show_issue_options"
-  "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns"
+  "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns -limit"
   "vantle issue -title show |$issue_options"
   "vantle issue -user |"
   "vantle fork -user a -repo b -s|-show"
@@ -78,7 +78,8 @@ cases=(
   "vantle show issue -c state,url,|state,url,number state,url,title state,url,login"
   "vantle show repo -c state,full_name,url,|"
   "vantle show repo -c bogus,u|bogus,url"
-  "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns"
+  "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns -limit"
+  "vantle show repo -limit |"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*}
@@ -100,6 +101,7 @@ described=(
   "vantle fork -|-show${tab}show request results"
   "vantle show repo -owner |src-kestrune"
   "vantle show repo -c s|state"
+  "vantle show proj -l|-limit${tab}show at most LIMIT items"
 )
 for case in "${described[@]}"; do
   line=${case%%|*}

@@ -154,6 +154,8 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
             // Values go into request bodies and addresses as text; a byte that is not UTF-8 would
             // only fail later, with a message about JSON.
             if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
+            if (option->positive_integer && (value.empty() || !all_digits(value) || value.find_first_not_of('0') == std::string::npos))
+                error("argument " + join(option->names, "/") + ": invalid positive integer: '" + value + "'");
             ns.values[option->dest] = value;
             continue;
         }

@@ -68,6 +68,12 @@ struct Fields {
         option_spec.comma_list = true;
         return bound(std::move(option_spec), static_cast<std::string Options::*>(&Options::columns));
     }
+    // -limit of a listing: at most N items, the first N of what it would show.
+    static OptionSpec limit() {
+        OptionSpec option_spec = value_spec({"-limit"}, "show at most LIMIT items");
+        option_spec.positive_integer = true;
+        return bound(std::move(option_spec), static_cast<OptionText Options::*>(&Options::limit));
+    }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
 };
 
@@ -100,7 +106,7 @@ CommandTable show_project_table() {
                  F::value({"-s", "--sort"}, "sort rules", "full_name", {"full_name", "created", "updated", "pushd"},
                           &O::sort),
                  F::value({"-d", "--direction"}, "sort rules", "", {"", "desc", "asc"}, &O::direction),
-                 F::columns(PROJECT_TITLES)});
+                 F::columns(PROJECT_TITLES), F::limit()});
 }
 
 CommandTable show_issues_table() {
@@ -115,7 +121,8 @@ CommandTable show_issues_table() {
                  F::value({"-d", "--direction"}, "sort rules", "desc", {"desc", "asc"}, &O::direction),
                  F::columns(ISSUE_TITLES),
                  F::value({"-state"}, "isue state", "all", {"all", "open", "closed", "progressing", "rejected"},
-                          &O::state)});
+                          &O::state),
+                 F::limit()});
 }
 
 CommandTable show_pull_request_table() {
@@ -127,14 +134,14 @@ CommandTable show_pull_request_table() {
                  F::value({"-category"}, "PR owner catetory", "all", {"all", "author", "assignee", "tester"},
                           &O::category),
                  F::value({"-state"}, "PR state", "all", {"all", "open", "closed", "merged"}, &O::state), F::pretty(),
-                 F::json(), F::columns(PULL_REQUEST_TITLES)});
+                 F::json(), F::columns(PULL_REQUEST_TITLES), F::limit()});
 }
 
 CommandTable show_repos_table() {
     using F = Fields<ShowReposOptions>;
     return leaf("repo", "show repos",
                 {F::value({"-owner"}, "repo owner", "kestrune", {"kestrune", "src-kestrune"}, &ShowReposOptions::owner),
-                 F::pretty(), F::json(), F::columns(REPO_TITLES)});
+                 F::pretty(), F::json(), F::columns(REPO_TITLES), F::limit()});
 }
 
 CommandTable fork_table() {

@@ -26,6 +26,7 @@ struct OptionSpec {
     // separated by commas.
     std::vector<std::string> suggestions;
     bool comma_list = false;
+    bool positive_integer = false;  // the value must be decimal digits, not all zero
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
     OptionStore store;         // set by the grammar tables for every option of a command

@@ -13,6 +13,12 @@
 #include "terminal/progress.h"
 #include "api/requests_api.h"
 
+namespace {
+
+constexpr long long kNoLimitBeyond = 1'000'000'000'000'000'000;
+
+}  // namespace
+
 BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
@@ -25,6 +31,8 @@ BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
             throw std::runtime_error("the setting 'parallel' of the service profile must be an integer of at least 1");
     }
     columns = _parse_columns(options.columns);
+    // The parser let only digits through; a limit beyond any listing's size is no limit.
+    if (options.limit) limit = options.limit->size() > 18 ? kNoLimitBeyond : std::stoll(*options.limit);
 }
 
 long long BaseShow::_count_str_len(const Json& text) {
@@ -88,6 +96,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         PageLoops::Loop& run = scheduled.emplace_back();
         run.failure = loop.failure;
         run.refusal = loop.refusal;
+        run.item_limit = loop.item_limit;
         if (loop.failure || !loop.refusal.empty()) continue;
         run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
         run.read = [this, plan = loop.plan](CheckedAnswer answer, const std::string& address) {
@@ -108,9 +117,9 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
 }
 
 Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
-                           const FieldPlan& plan) const {
+                           const FieldPlan& plan, long long item_limit) const {
     Items items;
-    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, ""}}, false,
+    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", item_limit}}, false,
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }

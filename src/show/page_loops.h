@@ -33,6 +33,7 @@ public:
         std::function<PageItems(CheckedAnswer answer, const std::string& address)> read;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
+        long long item_limit = 0;  // the loop ends once it has this many items; 0: no end but the last page
     };
     // What one loop gathered. `refusal` is the message of a refused page that ended it (when
     // refusals are caught); `failure` is what ends the whole run.

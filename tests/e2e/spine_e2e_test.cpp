@@ -117,7 +117,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "vantle config: error: argument -token: expected one argument\n"},
         {"listing option outside its choices", no_setup, {"show", "issue", "-state", "done"}, 2, "",
          "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] "
-         "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}] [-limit LIMIT]\n"
          "vantle show issue: error: argument -state: invalid choice: 'done' (choose from 'all', 'open', 'closed', "
          "'progressing', 'rejected')\n"},
         {"option value that is not UTF-8", no_setup, {"config", "-token", "tok\xff"}, 2, "",
@@ -136,7 +136,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
 TEST(Spine, EveryCommandHasItsHelp) {
     run_cases({
         {"show proj help", no_setup, {"show", "proj", "-h"}, 0,
-         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS]\n"
+         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -148,10 +148,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -d {,desc,asc}, --direction {,desc,asc}\n"
          "                        sort rules\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show issue help", no_setup, {"show", "issue", "-h"}, 0,
-         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] [-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] [-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -167,10 +168,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -c COLUMNS, --columns COLUMNS\n"
          "                        only show specific columns\n"
          "  -state {all,open,closed,progressing,rejected}\n"
-         "                        isue state\n",
+         "                        isue state\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show pr help", no_setup, {"show", "pr", "-h"}, 0,
-         "usage: vantle show pr [-h] [-kestrune] [-name REPO_NAME] [-category {all,author,assignee,tester}] [-state {all,open,closed,merged}] [-p] [-j] [-c COLUMNS]\n"
+         "usage: vantle show pr [-h] [-kestrune] [-name REPO_NAME] [-category {all,author,assignee,tester}] [-state {all,open,closed,merged}] [-p] [-j] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -183,10 +185,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show repo help", no_setup, {"show", "repo", "-h"}, 0,
-         "usage: vantle show repo [-h] [-owner {kestrune,src-kestrune}] [-p] [-j] [-c COLUMNS]\n"
+         "usage: vantle show repo [-h] [-owner {kestrune,src-kestrune}] [-p] [-j] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -195,7 +198,8 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"fork help", no_setup, {"fork", "-h"}, 0,
          "usage: vantle fork [-h] -user USER -repo REPO [-org ORG] [-name NAME] [-path PATH] [-show]\n"

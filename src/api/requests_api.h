@@ -47,6 +47,8 @@ struct HttpResponse {
     // gitcode's x-total and x-total-pages.
     std::string total_count;
     std::string total_pages;
+    std::string http_version;             // "HTTP/1.1", "HTTP/2": the status line's first word
+    std::vector<std::string> rate_limit;  // the X-RateLimit-* and RateLimit-* header lines, as received
 };
 
 // A network failure or time-out: the attempt could not be completed. Its message never holds a
@@ -127,6 +129,8 @@ public:
         std::exception_ptr failure;
         std::string total_count;  // the answer's totals, as received (HttpResponse)
         std::string total_pages;
+        std::string http_version;  // as HttpResponse has them
+        std::vector<std::string> rate_limit;
     };
     size_t start_get(const std::string& address);
     GetResult next_get();

@@ -181,6 +181,10 @@ CommandTable pull_table() {
          F::show()});
 }
 
+CommandTable status_table() {
+    return leaf("status", "show the service, the token's source and whether it works", {});
+}
+
 CommandTable build_grammar() {
     CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
     show.subcommands = {show_project_table(), show_issues_table(), show_pull_request_table(), show_repos_table()};
@@ -190,7 +194,7 @@ CommandTable build_grammar() {
                       "subcommands",
                       "",
                       {}};
-    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table()};
+    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table(), status_table()};
     return main;
 }
 

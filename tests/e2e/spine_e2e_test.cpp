@@ -15,7 +15,7 @@ using e2e::replace_all;
 
 namespace {
 
-const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull} ...\n";
+const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status} ...\n";
 
 struct SpineCase {
     const char* name;
@@ -33,12 +33,13 @@ std::string main_help() {
            "  -h, --help            show this help message and exit\n"
            "  -v, --version         show version\n\n"
            "subcommands:\n"
-           "  {config,show,fork,issue,pull}\n"
+           "  {config,show,fork,issue,pull,status}\n"
            "    config              config gitee access token\n"
            "    show                show repos info\n"
            "    fork                fork repos\n"
            "    issue               manage issues\n"
-           "    pull                manage pull requests\n";
+           "    pull                manage pull requests\n"
+           "    status              show the service, the token's source and whether it works\n";
 }
 
 void no_setup(Sandbox&) {}
@@ -107,8 +108,8 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: the following arguments are required: -token\n"},
         {"unknown subcommand", no_setup, {"list"}, 2, "",
-         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull}: invalid choice: 'list' (choose from "
-                      "'config', 'show', 'fork', 'issue', 'pull')\n"},
+         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status}: invalid choice: 'list' (choose from "
+                      "'config', 'show', 'fork', 'issue', 'pull', 'status')\n"},
         {"bad api type", no_setup, {"config", "-token", "x", "-api-type", "github"}, 2, "",
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: argument -api-type: invalid choice: 'github' (choose from 'gitee', 'gitcode')\n"},

@@ -34,7 +34,8 @@ int run(const std::vector<std::string>& words) {
     ReadConfYaml user_conf(*user_conf_path, Json{{"token", base64_encode("fuzz-token")}, {"api_type", "gitcode"}});
     CommonParser common_parser(conf);
     RequestsApi api(conf, std::make_unique<fuzz::Transport>(answer));
-    Context ctx{user_conf, conf, api};
+    const EnvironmentSettings environment;
+    Context ctx{user_conf, conf, api, environment};
     ClientParser client_parser(common_parser, ctx);
     try {
         client_parser.execute(words);

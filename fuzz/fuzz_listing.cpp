@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadConfYaml user_conf("/nonexistent/conf.yaml",
                            Json{{"token", base64_encode("fuzz-token")}, {"api_type", (choice & 64) ? "gitee" : "gitcode"}});
     RequestsApi api(conf, std::make_unique<fuzz::Transport>([&](const HttpRequest& r) { return answer(r, body); }));
-    Context ctx{user_conf, conf, api};
+    const EnvironmentSettings environment;
+    Context ctx{user_conf, conf, api, environment};
 
     const bool pretty = choice & 4;
     const bool json = choice & 8;

@@ -14,11 +14,12 @@ struct ConfigOptions {
     std::string api_type;
 };
 
-// Every listing's output mode and column list.
+// Every listing's output mode, column list and most items (-limit, a positive integer).
 struct ListingOptions {
     bool pretty = false;
     bool json = false;
     std::string columns;
+    OptionText limit;
 };
 
 struct ShowProjectOptions : ListingOptions {

@@ -54,10 +54,11 @@ int end_with(const std::exception_ptr& error, std::string_view token) {
 
 // Start-up (configuration, version option, request layer) precedes parsing, for every command.
 int run(const std::vector<std::string>& words, const StandardStreams& streams) {
-    auto [user_conf, conf] = init_user_conf();
+    const EnvironmentSettings environment = read_environment();
+    auto [user_conf, conf] = init_user_conf(environment);
     CommonParser common_parser(conf);
     RequestsApi requests_api(conf, make_curl_transport());
-    Context ctx{user_conf, conf, requests_api, streams.out_closed};
+    Context ctx{user_conf, conf, requests_api, environment, streams.out_closed};
     try {
         ClientParser client_parser(common_parser, ctx);
         client_parser.execute(words);

@@ -43,12 +43,12 @@ fish_offers() {  # the command line as one string
 words_only() { cut -f1 | paste -sd' ' -; }
 
 main_options="-h --help -v --version"
-show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state"
+show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state -limit"
 issue_options="-h --help -cmd -user -repo -title -number -body -show"
 # A command line (a trailing blank means an empty word under the cursor) and the words offered.
 cases=(
   "vantle sh|show"
-  "vantle |config show fork issue pull"
+  "vantle |config show fork issue pull status"
   "vantle -|$main_options"
   "vantle show |proj issue pr repo"
   "vantle show i|issue"
@@ -62,7 +62,7 @@ cases=(
   "vantle show repo -owner |kestrune src-kestrune"
   "vantle config -api-type |gitee gitcode"
   "vantle show issue -|$show_issue_options"
-  "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns"
+  "vantle show pr -kestrune -|-h --help -kestrune -name -category -state -p --pretty -j --json -c --columns -limit"
   "vantle issue -title show |$issue_options"
   "vantle issue -user |"
   "vantle fork -user a -repo b -s|-show"
@@ -78,7 +78,9 @@ cases=(
   "vantle show issue -c state,url,|state,url,number state,url,title state,url,login"
   "vantle show repo -c state,full_name,url,|"
   "vantle show repo -c bogus,u|bogus,url"
-  "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns"
+  "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns -limit"
+  "vantle status -|-h --help"
+  "vantle show repo -limit |"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*}
@@ -100,6 +102,7 @@ described=(
   "vantle fork -|-show${tab}show request results"
   "vantle show repo -owner |src-kestrune"
   "vantle show repo -c s|state"
+  "vantle show proj -l|-limit${tab}show at most LIMIT items"
 )
 for case in "${described[@]}"; do
   line=${case%%|*}
@@ -122,7 +125,7 @@ check "fish loads the installed file" "show${tab}show repos info" \
   "$(HOME=$work/home XDG_DATA_DIRS=$share PATH=$work/prefix/bin:$PATH fish -c 'complete -C "vantle sh"' 2>&1)"
 
 # Every option offered is one that the program's own help lists at that level.
-for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull; do
+for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull status; do
   read -ra level_words <<<"$level"
   help=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prefix/bin/vantle" "${level_words[@]}" -h)
   missing=""
@@ -134,7 +137,7 @@ done
 
 man_page=$share/man/man1/vantle.1
 check "groff renders the man page without a warning" "" "$(groff -ww -man -z "$man_page" 2>&1)"
-for section in NAME SYNOPSIS DESCRIPTION CONFIG "SHOW ISSUE" FORK PULL FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION CONFIG "SHOW ISSUE" FORK PULL STATUS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
   grep -qxE "\.SH \"?$section\"?" "$man_page" && found=yes || found=no
   check "man page section $section" yes "$found"
 done

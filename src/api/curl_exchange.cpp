@@ -138,6 +138,10 @@ bool reserve_for_length(Transfer& transfer, std::string_view value) {
     return true;
 }
 
+// What is kept of a status line's version and of the rate-limit fields, however many come.
+constexpr size_t kLongestVersion = 16;
+constexpr size_t kMostRateLimitLines = 16;
+
 // Keeps the reason phrase and the fields the request layer reads of the latest status line's
 // answer: an interim answer starts anew.
 size_t collect_head(char* data, size_t size, size_t count, void* user) {
@@ -156,7 +160,9 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
         response.rate_limit_remaining.clear();
         response.total_count.clear();
         response.total_pages.clear();
+        response.rate_limit.clear();
         const size_t code = line.find(' ');
+        response.http_version = line.substr(0, std::min(code, kLongestVersion));
         const size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
         if (phrase != std::string_view::npos) response.reason = line.substr(phrase + 1);
         while (!response.reason.empty() && (response.reason.back() == '\r' || response.reason.back() == '\n'))
@@ -177,6 +183,12 @@ size_t collect_head(char* data, size_t size, size_t count, void* user) {
         response.total_count = *count;
     } else if (const auto pages = field_value(line, "x-total-pages:")) {
         response.total_pages = *pages;
+    }
+    if ((field_value(line, "x-ratelimit-") || field_value(line, "ratelimit-")) &&
+        response.rate_limit.size() < kMostRateLimitLines) {
+        std::string_view field = line;
+        while (!field.empty() && (field.back() == '\r' || field.back() == '\n')) field.remove_suffix(1);
+        response.rate_limit.emplace_back(field);
     }
     return size * count;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <utility>
 
 // One HTTP answer as the transport received it.
@@ -20,6 +21,8 @@ struct HttpResponse {
     // gitcode's x-total and x-total-pages.
     std::string total_count;
     std::string total_pages;
+    std::string http_version;             // "HTTP/1.1", "HTTP/2": the status line's first word
+    std::vector<std::string> rate_limit;  // the X-RateLimit-* and RateLimit-* header lines, as received
 };
 
 // Room kept free behind an answer's bytes, so that the JSON reader can parse it where it lies.

@@ -136,7 +136,7 @@ RequestsApi::GetResult RequestsApi::next_get() {
     while (true) {
         Completion done = transport_->wait();
         PendingGet& pending = pending_.at(done.id);
-        GetResult result{done.id, "", done.failure, "", ""};
+        GetResult result{done.id, "", done.failure, "", "", "", {}};
         if (!result.failure && !is_success(done.response.status)) {
             HttpRequest again = request_for("GET", pending.address, "");
             if (try_again(done.response, pending.attempts, again)) {
@@ -152,6 +152,8 @@ RequestsApi::GetResult RequestsApi::next_get() {
                 result.body = checked_body(done.response, pending.address);
                 result.total_count = std::move(done.response.total_count);
                 result.total_pages = std::move(done.response.total_pages);
+                result.http_version = std::move(done.response.http_version);
+                result.rate_limit = std::move(done.response.rate_limit);
             }
         } catch (...) {
             result.failure = std::current_exception();

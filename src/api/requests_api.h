@@ -62,6 +62,8 @@ public:
         std::exception_ptr failure;
         std::string total_count;  // the answer's totals, as received (HttpResponse)
         std::string total_pages;
+        std::string http_version;  // as HttpResponse has them
+        std::vector<std::string> rate_limit;
     };
     size_t start_get(const std::string& address);
     // How many GETs may be under way at once: `streams` while the service speaks HTTP/2 (many

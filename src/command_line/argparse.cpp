@@ -155,6 +155,8 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
             // only fail later, with a message about JSON.
             if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
             check_in_path(*option, value);
+            if (option->positive_integer && (value.empty() || !all_digits(value) || value.find_first_not_of('0') == std::string::npos))
+                error("argument " + join(option->names, "/") + ": invalid positive integer: '" + value + "'");
             ns.values[option->dest] = value;
             continue;
         }

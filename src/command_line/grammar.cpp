@@ -68,6 +68,12 @@ struct Fields {
         option_spec.comma_list = true;
         return bound(std::move(option_spec), static_cast<std::string Options::*>(&Options::columns));
     }
+    // -limit of a listing: at most N items, the first N of what it would show.
+    static OptionSpec limit() {
+        OptionSpec option_spec = value_spec({"-limit"}, "show at most LIMIT items");
+        option_spec.positive_integer = true;
+        return bound(std::move(option_spec), static_cast<OptionText Options::*>(&Options::limit));
+    }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
 };
 
@@ -105,7 +111,7 @@ CommandTable show_project_table() {
                  F::value({"-s", "--sort"}, "sort rules", Sort::FULL_NAME,
                           {Sort::FULL_NAME, Sort::CREATED, Sort::UPDATED, Sort::PUSHD}, &O::sort),
                  F::value({"-d", "--direction"}, "sort rules", "", {"", Sort::DESC, Sort::ASC}, &O::direction),
-                 F::columns(PROJECT_TITLES)});
+                 F::columns(PROJECT_TITLES), F::limit()});
 }
 
 CommandTable show_issues_table() {
@@ -122,7 +128,7 @@ CommandTable show_issues_table() {
                  F::value({"-state"}, "isue state", IssueState::ALL,
                           {IssueState::ALL, IssueState::OPEN, IssueState::CLOSED, IssueState::PROGRESSING,
                            IssueState::REJECTED},
-                          &O::state)});
+                          &O::state), F::limit()});
 }
 
 CommandTable show_pull_request_table() {
@@ -136,14 +142,14 @@ CommandTable show_pull_request_table() {
                  F::value({"-state"}, "PR state", PRState::ALL,
                           {PRState::ALL, PRState::OPEN, PRState::CLOSED, PRState::MERGED}, &O::state),
                  F::pretty(),
-                 F::json(), F::columns(PULL_REQUEST_TITLES)});
+                 F::json(), F::columns(PULL_REQUEST_TITLES), F::limit()});
 }
 
 CommandTable show_repos_table() {
     using F = Fields<ShowReposOptions>;
     return leaf("repo", "show repos",
                 {F::value({"-owner"}, "repo owner", KESTRUNE, {KESTRUNE, SRC_KESTRUNE}, &ShowReposOptions::owner),
-                 F::pretty(), F::json(), F::columns(REPO_TITLES)});
+                 F::pretty(), F::json(), F::columns(REPO_TITLES), F::limit()});
 }
 
 CommandTable fork_table() {
@@ -188,6 +194,10 @@ CommandTable pull_table() {
          F::show()});
 }
 
+CommandTable status_table() {
+    return leaf("status", "show the service, the token's source and whether it works", {});
+}
+
 CommandTable build_grammar() {
     CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
     show.subcommands = {show_project_table(), show_issues_table(), show_pull_request_table(), show_repos_table()};
@@ -197,7 +207,7 @@ CommandTable build_grammar() {
                       "subcommands",
                       "",
                       {}};
-    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table()};
+    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table(), status_table()};
     return main;
 }
 

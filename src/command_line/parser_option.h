@@ -29,6 +29,7 @@ struct OptionSpec {
     bool comma_list = false;
     // A value that goes into an address path: refused when it could leave its place there.
     std::optional<PathValue> in_path;
+    bool positive_integer = false;  // the value must be decimal digits, not all zero
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
     OptionStore store;         // set by the grammar tables for every option of a command

@@ -42,8 +42,10 @@ ReadConfYaml get_user_conf() {
     return ReadConfYaml(path);
 }
 
-std::pair<ReadConfYaml, ReadConfYaml> init_user_conf() {
+std::pair<ReadConfYaml, ReadConfYaml> init_user_conf(const EnvironmentSettings& environment) {
     ReadConfYaml user_conf = get_user_conf();
+    if (!environment.api_type.empty())
+        return {std::move(user_conf), get_conf(environment.api_type == GITEE ? GITEE_CONF_YAML : GITCODE_CONF_YAML)};
     Json api_type;
     try {
         api_type = user_conf.get("api_type", "", "", false);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "conf_store/environment.h"
 #include "conf_store/read_conf_yaml.h"
 
 // Where the configuration files lie, and the two that start-up loads.
@@ -13,5 +14,5 @@ std::filesystem::path package_dir();
 
 ReadConfYaml get_conf(const std::string& conf_name);
 ReadConfYaml get_user_conf();
-// (user configuration, service profile selected by its api_type)
-std::pair<ReadConfYaml, ReadConfYaml> init_user_conf();
+// (user configuration, service profile selected by the API type: the environment's, else the stored one)
+std::pair<ReadConfYaml, ReadConfYaml> init_user_conf(const EnvironmentSettings& environment);

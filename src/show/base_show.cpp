@@ -16,6 +16,12 @@
 #include "show/field_readers.h"
 #include "text/described.h"
 
+namespace {
+
+constexpr long long kNoLimitBeyond = 1'000'000'000'000'000'000;
+
+}  // namespace
+
 BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
     ctx.need_stdout();
@@ -33,6 +39,8 @@ BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     setting("parallel", parallel);
     setting("streams", streams);
     columns = _parse_columns(options.columns);
+    // The parser let only digits through; a limit beyond any listing's size is no limit.
+    if (options.limit) limit = options.limit->size() > 18 ? kNoLimitBeyond : std::stoll(*options.limit);
 }
 
 long long BaseShow::_count_str_len(const Json& text) {
@@ -134,6 +142,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         run.failure = loop.failure;
         run.refusal = loop.refusal;
         run.maps_only = !json;
+        run.item_limit = loop.item_limit;
         if (loop.failure || !loop.refusal.empty()) continue;
         if (loop.user) {
             // Built before anything is sent: without its template the run ends before any request.
@@ -170,9 +179,9 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
 }
 
 Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
-                           const FieldPlan& plan) const {
+                           const FieldPlan& plan, long long item_limit) const {
     Items items;
-    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, ""}}, false,
+    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", false, item_limit}}, false,
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }

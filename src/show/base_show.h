@@ -22,7 +22,7 @@ public:
     BaseShow(const ListingOptions& options, Context& ctx);
     virtual ~BaseShow() = default;
 
-    // Display width: 2 for each code point U+4E00..U+9FA5, 1 for every other one; null is 0 wide.
+    // Display width in terminal columns (text/display_width.h); null is 0 wide.
     static long long _count_str_len(const Json& text);
     // The -c value: trimmed names in their order, without empty names and repeats.
     static std::vector<std::string> _parse_columns(std::string_view value);
@@ -45,6 +45,7 @@ protected:
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
         bool user = false;    // the current user's request rather than a page loop (_user_loop)
+        long long item_limit = 0;  // the loop stops once it has this many items; 0: all pages
     };
     using LoopResult = PageLoops::Result;
     // The current-user request as a loop of _run_page_loops, so that it travels beside the first
@@ -62,8 +63,9 @@ protected:
     // The progress line: requests answered so far, and how many of the loops are done.
     void _show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const;
     // The page loop: every item of every page of the operation `key`, in the order received.
+    // With `item_limit`, paging stops once that many items are had.
     Items _get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
-                     const FieldPlan& plan) const;
+                     const FieldPlan& plan, long long item_limit = 0) const;
 
     void _pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const;
     // The cells of a table as shown, row by row: the display width of each, and for each cell cut
@@ -80,8 +82,14 @@ protected:
     void _json_print(const Json& value) const;
 
     // The listing's output in the chosen mode: the items as JSON, or one display row per item.
+    // With -limit, only the first `limit` items are shown.
     template <typename MakeRow>
     void _show_items(const Items& items, const std::vector<std::string>& titles, MakeRow make_row) const {
+        if (limit > 0 && static_cast<long long>(items.size()) > limit) {
+            Items first = items;
+            first.keep_first(static_cast<size_t>(limit));
+            return _show_items(first, titles, make_row);
+        }
         if (json) return _json_print(items);
         DisplayRows rows(titles.size());
         rows.reserve(items.size());
@@ -103,6 +111,7 @@ protected:
     bool pretty = false;
     bool json = false;
     std::vector<std::string> columns;
+    long long limit = 0;  // -limit: the most items shown; 0 for all
 
 private:
     mutable long long requests_done_ = 0;

@@ -1,10 +1,9 @@
 #include "show/cell_text.h"
 
+#include "text/display_width.h"
 #include "text/utf8.h"
 
 namespace {
-
-long long width_of(char32_t cp) { return (cp >= 0x4E00 && cp <= 0x9FA5) ? 2 : 1; }
 
 // White space as Unicode defines it, so that blanks of any script are trimmed.
 bool is_space(char32_t cp) {
@@ -23,7 +22,8 @@ size_t char_count(std::string_view text) {
 
 long long display_width(std::string_view text) {
     long long width = 0;
-    for (size_t pos = 0; pos < text.size();) width += width_of(next_code_point(text, pos));
+    WidthWalker walker;
+    for (size_t pos = 0; pos < text.size();) width += walker.columns_of(next_code_point(text, pos));
     return width;
 }
 
@@ -53,10 +53,11 @@ std::string_view trim(std::string_view text) {
 
 size_t prefix_within(std::string_view text, long long columns) {
     long long width = 0;
+    WidthWalker walker;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t next = pos;
-        width += width_of(next_code_point(text, next));
+        width += walker.columns_of(next_code_point(text, next));
         if (width > columns) break;
         pos = next;
     }

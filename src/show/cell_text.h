@@ -12,7 +12,7 @@ inline constexpr std::string_view kCutMark = "\xe2\x80\xa6";  // "…", one colu
 
 // Code points of the text; a stray byte counts as one.
 size_t char_count(std::string_view text);
-// Display width: 2 for each code point U+4E00..U+9FA5, 1 for every other one.
+// Display width in terminal columns (text/display_width.h).
 long long display_width(std::string_view text);
 // As display_width, faster for text that is all ASCII.
 long long cell_width(std::string_view text);

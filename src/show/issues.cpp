@@ -91,7 +91,8 @@ Items Issues::_get_issues() const {
 }
 
 BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {
-    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, &kPlan, nullptr, ""};
+    // -kestrune keeps only some of the issues: then every page is needed.
+    return PageLoop{"user_issues", {}, tail + "&filter=" + filter_word, &kPlan, nullptr, "", false, kestrune ? 0 : limit};
 }
 
 Items Issues::_filter_kestrune_enterprise_issue(Items issues, const std::string& login) const {

@@ -30,6 +30,10 @@ public:
     void keep_if(Keep keep) {
         std::erase_if(items_, [&keep](const Item& item) { return !keep(item); });
     }
+    // Keeps the first `count` items.
+    void keep_first(size_t count) {
+        if (count < items_.size()) items_.resize(count);
+    }
     // Puts the items in the order of `order` (indices into the current order).
     void reorder(const std::vector<size_t>& order);
     // The body of the last page appended (empty when there is none).

@@ -61,7 +61,10 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
     const auto wanted = [&](size_t i) -> long long {
         const LoopState& state = states[i];
         if (state.done || state.unasked != 0) return 0;
-        const long long allowed = std::max(state.announced, state.full + 1);
+        long long allowed = std::max(state.announced, state.full + 1);
+        // Pages past those that hold the limit's items are not asked for.
+        const long long limit = loops[i].item_limit;
+        if (limit > 0) allowed = std::min(allowed, limit / per_page_ + (limit % per_page_ != 0));
         return state.asked < allowed ? state.asked + 1 : 0;
     };
     // Asks for the page; what keeps it from being sent is reported at that page's turn.
@@ -130,7 +133,8 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
         // The reading has the last word: a page it finds full has its next one asked for, whatever
         // the count found.
         if (!read.last) state.full = std::max(state.full, page);
-        return !read.last;
+        const long long limit = loops[i].item_limit;
+        return !read.last && !(limit > 0 && static_cast<long long>(items.size()) >= limit);
     };
     // Reads the answers of loop i that have come, in page order, as far as they go.
     const auto read_waiting = [&](size_t i) {

@@ -36,6 +36,7 @@ public:
         // One request rather than pages (the current user): its answer is read whole, and once.
         bool single = false;
         bool maps_only = false;  // the reading needs items that are maps (see check_answer)
+        long long item_limit = 0;  // the loop ends once it has this many items; 0: no end but the last page
     };
     // What one loop gathered. `refusal` is the message of a refused page that ended it (when
     // refusals are caught); `failure` is what ends the whole run.

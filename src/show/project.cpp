@@ -28,7 +28,8 @@ void Project::run() { _show_project(_get_my_project()); }
 
 Items Project::_get_user_repos() const {
     const std::string tail = "&sort=" + sort + (direction.empty() ? "" : "&direction=" + direction);
-    return _get_pages("user_repos", {}, tail, kPlan);
+    // -create keeps only some of the repositories: then every page is needed.
+    return _get_pages("user_repos", {}, tail, kPlan, create ? 0 : limit);
 }
 
 Items Project::_get_my_project() const {

@@ -16,7 +16,7 @@ Repos::Repos(const ShowReposOptions& options, Context& ctx) : BaseShow(options, 
 
 void Repos::run() { _show_orgs_repos(_get_orgs_repos()); }
 
-Items Repos::_get_orgs_repos() const { return _get_pages("orgs_repos", {owner}, "", kPlan); }
+Items Repos::_get_orgs_repos() const { return _get_pages("orgs_repos", {owner}, "", kPlan, limit); }
 
 void Repos::_show_orgs_repos(const Items& repos) const {
     _show_items(repos, kTitles, [](const Items::Item& repo, DisplayRows& rows) {

@@ -15,7 +15,7 @@ using e2e::replace_all;
 
 namespace {
 
-const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull} ...\n";
+const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status} ...\n";
 
 struct SpineCase {
     const char* name;
@@ -33,12 +33,13 @@ std::string main_help() {
            "  -h, --help            show this help message and exit\n"
            "  -v, --version         show version\n\n"
            "subcommands:\n"
-           "  {config,show,fork,issue,pull}\n"
+           "  {config,show,fork,issue,pull,status}\n"
            "    config              config gitee access token\n"
            "    show                show repos info\n"
            "    fork                fork repos\n"
            "    issue               manage issues\n"
-           "    pull                manage pull requests\n";
+           "    pull                manage pull requests\n"
+           "    status              show the service, the token's source and whether it works\n";
 }
 
 void no_setup(Sandbox&) {}
@@ -107,8 +108,8 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: the following arguments are required: -token\n"},
         {"unknown subcommand", no_setup, {"list"}, 2, "",
-         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull}: invalid choice: 'list' (choose from "
-                      "'config', 'show', 'fork', 'issue', 'pull')\n"},
+         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status}: invalid choice: 'list' (choose from "
+                      "'config', 'show', 'fork', 'issue', 'pull', 'status')\n"},
         {"bad api type", no_setup, {"config", "-token", "x", "-api-type", "github"}, 2, "",
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: argument -api-type: invalid choice: 'github' (choose from 'gitee', 'gitcode')\n"},
@@ -117,7 +118,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "vantle config: error: argument -token: expected one argument\n"},
         {"listing option outside its choices", no_setup, {"show", "issue", "-state", "done"}, 2, "",
          "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] "
-         "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "[-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}] [-limit LIMIT]\n"
          "vantle show issue: error: argument -state: invalid choice: 'done' (choose from 'all', 'open', 'closed', "
          "'progressing', 'rejected')\n"},
         {"option value that is not UTF-8", no_setup, {"config", "-token", "tok\xff"}, 2, "",
@@ -136,7 +137,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
 TEST(Spine, EveryCommandHasItsHelp) {
     run_cases({
         {"show proj help", no_setup, {"show", "proj", "-h"}, 0,
-         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS]\n"
+         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -148,10 +149,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -d {,desc,asc}, --direction {,desc,asc}\n"
          "                        sort rules\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show issue help", no_setup, {"show", "issue", "-h"}, 0,
-         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] [-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}]\n"
+         "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] [-d {desc,asc}] [-c COLUMNS] [-state {all,open,closed,progressing,rejected}] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -167,10 +169,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -c COLUMNS, --columns COLUMNS\n"
          "                        only show specific columns\n"
          "  -state {all,open,closed,progressing,rejected}\n"
-         "                        isue state\n",
+         "                        isue state\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show pr help", no_setup, {"show", "pr", "-h"}, 0,
-         "usage: vantle show pr [-h] [-kestrune] [-name REPO_NAME] [-category {all,author,assignee,tester}] [-state {all,open,closed,merged}] [-p] [-j] [-c COLUMNS]\n"
+         "usage: vantle show pr [-h] [-kestrune] [-name REPO_NAME] [-category {all,author,assignee,tester}] [-state {all,open,closed,merged}] [-p] [-j] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -183,10 +186,11 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show repo help", no_setup, {"show", "repo", "-h"}, 0,
-         "usage: vantle show repo [-h] [-owner {kestrune,src-kestrune}] [-p] [-j] [-c COLUMNS]\n"
+         "usage: vantle show repo [-h] [-owner {kestrune,src-kestrune}] [-p] [-j] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
@@ -195,7 +199,8 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
          "  -c COLUMNS, --columns COLUMNS\n"
-         "                        only show specific columns\n",
+         "                        only show specific columns\n"
+         "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"fork help", no_setup, {"fork", "-h"}, 0,
          "usage: vantle fork [-h] -user USER -repo REPO [-org ORG] [-name NAME] [-path PATH] [-show]\n"

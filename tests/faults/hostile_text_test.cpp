@@ -48,12 +48,13 @@ TEST(HostileTextE2E, TextThatWouldSpoofIsShownVisibly) {
          "kestrune/\\u202egnp.exe\nkestrune/al\\u200bpha\nkestrune/\\u2066x\\u2069\u200d\\ufeff\n",
          "",
          0},
+        // The widest shown name is 28 columns: the escapes as written, the joiner none.
         {"table: widths count the shown text",
          "gitee",
          {{"GET", paged(kRepos, 1), page}, {"GET", paged(kRepos, 2), "[]"}},
          {"show", "repo", "-p", "-c", "state,full_name"},
          gets({paged(kRepos, 1), paged(kRepos, 2)}),
-         M + "state    full_name" + std::string(21, ' ') + X + "\n" + G + "[public] " + X + "kestrune/\\u202egnp.exe\n" +
+         M + "state    full_name" + std::string(20, ' ') + X + "\n" + G + "[public] " + X + "kestrune/\\u202egnp.exe\n" +
              G + "[public] " + X + "kestrune/al\\u200bpha\n" + G + "[public] " + X +
              "kestrune/\\u2066x\\u2069\u200d\\ufeff\n",
          "",

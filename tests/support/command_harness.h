@@ -55,7 +55,7 @@ public:
           profile_("/x/p.yaml", profile),
           user_("/x/u.yaml", user),
           api_(full_profile_, adopt(fake)),
-          ctx{user_, profile_, api_} {}
+          ctx{user_, profile_, api_, environment_} {}
 
     // The addresses sent so far, in order.
     std::vector<std::string> urls() const {
@@ -77,6 +77,7 @@ private:
     ReadConfYaml profile_;
     ReadConfYaml user_;
     RequestsApi api_;
+    EnvironmentSettings environment_;
 
 public:
     Context ctx;

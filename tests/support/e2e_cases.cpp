@@ -25,14 +25,14 @@ namespace {
 
 using Sent = std::tuple<std::string, std::string, std::string>;  // method, target, body
 
-void run_case(const Case& c) {
+void run_case(const Case& c, const std::vector<std::string>& env = {}, bool stored = true) {
     SCOPED_TRACE(c.name);
     FakeService service;
     for (const auto& a : c.answers) service.on(a.method, a.target, a.body, a.status);
     Sandbox box(service.base_url());
-    box.set_token(kToken, c.api_type);
+    if (stored) box.set_token(kToken, c.api_type);
 
-    const RunResult result = box.run(c.args);
+    const RunResult result = env.empty() ? box.run(c.args) : box.run(c.args, RunInput{"", env});
 
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
@@ -50,6 +50,10 @@ void run_case(const Case& c) {
 
 void run_cases(const std::vector<Case>& cases) {
     for (const auto& c : cases) run_case(c);
+}
+
+void run_environment_cases(const std::vector<EnvironmentCase>& cases) {
+    for (const auto& c : cases) run_case(c.run, c.env, c.stored);
 }
 
 }  // namespace e2e

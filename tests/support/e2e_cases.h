@@ -44,6 +44,15 @@ struct Case {
 // Runs each case against a fresh fake service and sandbox holding kToken.
 void run_cases(const std::vector<Case>& cases);
 
+// A case whose run gets further environment entries ("NAME=value"); with `stored` false no token
+// and no configuration file are stored.
+struct EnvironmentCase {
+    std::vector<std::string> env;
+    bool stored;
+    Case run;
+};
+void run_environment_cases(const std::vector<EnvironmentCase>& cases);
+
 // `text` with every `from` replaced by `to` (placeholders such as "{port}" in expected output).
 std::string replace_all(std::string text, const std::string& from, const std::string& to);
 

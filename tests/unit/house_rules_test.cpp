@@ -82,6 +82,7 @@ const Rules kCommandMayInclude = {
     {"config", kCommandGround},
     {"show", kCommandGround},
     {"manager", kCommandGround},
+    {"status", kCommandGround},
     {"constants", {}},
 };
 

@@ -105,6 +105,20 @@ selects the first, any other the second. They are looked up in
 beside the program's own executable, links resolved, so another installation prefix works alike.
 .SH ENVIRONMENT
 .TP
+.B VANTLE_TOKEN
+When set and not empty, the access token (in clear) for this run, in place of the stored one: no
+configuration file is needed then. It wins over the token in
+.IR ~/.vantle/conf.yaml ;
+.B config
+neither reads nor stores it. It is never printed.
+.TP
+.B VANTLE_API_TYPE
+When set and not empty,
+.B gitee
+or
+.BR gitcode :
+the API type for this run, in place of the stored one (any other value is refused).
+.TP
 .B HOME
 The folder that holds
 .IR .vantle/conf.yaml .

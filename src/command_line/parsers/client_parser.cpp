@@ -9,6 +9,7 @@
 #include "show/project.h"
 #include "show/pull_requests.h"
 #include "show/repos.h"
+#include "status/status.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ ClientParser::ClientParser(const CommonParser& common_parser, Context& ctx) : Ba
     _add_forks_parser();
     _add_issues_parser();
     _add_pulls_parser();
+    _add_status_parser();
 }
 
 void ClientParser::_add_config_parser() {
@@ -70,6 +72,8 @@ void ClientParser::_add_issues_parser() { add_command(*action, grammar::command(
 
 void ClientParser::_add_pulls_parser() { add_command(*action, grammar::command({"pull"}), _run_pull); }
 
+void ClientParser::_add_status_parser() { add_command(*action, grammar::command({"status"}), _run_status); }
+
 void ClientParser::_run_config_access_token(const Namespace& args, Context& ctx) {
     const auto options = args.options<ConfigOptions>();
     Config(options.token.value(), options.api_type, ctx).run();
@@ -96,3 +100,5 @@ void ClientParser::_run_fork(const Namespace& args, Context& ctx) { Fork(args.op
 void ClientParser::_run_issue(const Namespace& args, Context& ctx) { Issue(args.options<IssueOptions>(), ctx).run(); }
 
 void ClientParser::_run_pull(const Namespace& args, Context& ctx) { Pull(args.options<PullOptions>(), ctx).run(); }
+
+void ClientParser::_run_status(const Namespace&, Context& ctx) { Status(ctx).run(); }

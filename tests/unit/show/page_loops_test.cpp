@@ -277,3 +277,33 @@ TEST(PageLoops, AnnouncedPagesReadEitherFormAndIgnoreWhatIsNotAPositiveIntegerWi
 }
 
 }  // namespace
+
+// A loop with an item limit asks for no page past those that hold the limit's items, announced
+// totals or not, and ends once it has them.
+TEST(PageLoops, AnItemLimitEndsTheLoopAndBoundsThePagesAskedFor) {
+    struct Case {
+        long long limit;
+        size_t pages_asked;
+        size_t items_had;
+    };
+    const std::vector<Case> cases = {{1, 1, 2}, {2, 1, 2}, {3, 2, 4}, {4, 2, 4}, {7, 4, 7}, {100, 4, 7}};
+    for (const bool announced : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.limit) + (announced ? " with totals" : " without totals"));
+            auto owned = std::make_unique<OutOfOrderTransport>();
+            OutOfOrderTransport& transport = *owned;
+            transport.on("GET", page_url("a", 1), std::vector<Reply>{pages_total(items(1, 2), announced ? "4" : "")});
+            transport.on("GET", page_url("a", 2), std::vector<Reply>{items(3, 2)});
+            transport.on("GET", page_url("a", 3), std::vector<Reply>{items(5, 2)});
+            transport.on("GET", page_url("a", 4), std::vector<Reply>{items(7, 1)});
+            ReadConfYaml profile("/x/p.yaml", command_profile());
+            RequestsApi api(profile, std::move(owned));
+            std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
+            loops[0].item_limit = c.limit;
+            size_t items_had = 0;
+            PageLoops(api, 4, 2).run(loops, false, [&](PageLoops::Result& result) { items_had = result.items.size(); });
+            EXPECT_EQ(items_had, c.items_had);
+            EXPECT_EQ(std::set<std::string>(transport.submitted.begin(), transport.submitted.end()).size(),
+                      c.pages_asked);
+        }
+}

@@ -209,14 +209,37 @@ TEST(ListingRenderer, ColumnListParser) {
     for (const auto& c : cases) EXPECT_EQ(BaseShow::_parse_columns(c.value), c.names) << c.value;
 }
 
-TEST(ListingRenderer, DisplayWidthCountsOnlyTheCommonCjkBlockDouble) {
+// Columns by Unicode's East Asian Width and emoji data, not by the locale.
+TEST(ListingRenderer, DisplayWidthCountsTerminalColumns) {
     struct WidthCase {
         Json text;
         long long width;
     };
     const std::vector<WidthCase> cases = {
-        {nullptr, 0},  {"", 0},       {"abc", 3},    {"\u4e00", 2}, {"\u9fa5", 2},        {"\u9fa6", 1},
-        {"\u3400", 1}, {"\uff0c", 1}, {"\u304b", 1}, {"\ud55c", 1}, {"a\u4e2d\u6587", 5}, {"\U0001F600", 1},
+        {nullptr, 0},
+        {"", 0},
+        {"abc", 3},
+        {"\u4e00\u9fa5\u9fa6\u9fff", 8},             // the whole block of ideographs, assigned or not
+        {"\u3400", 2},                                // extension A
+        {"\U00020000\U0002FFFD", 4},                 // plane 2, assigned or not
+        {"\uff0c\uff1a\uff08\uff09\u3001\u3002", 12},  // full-width and ideographic punctuation
+        {"\u304b\u30ab", 4},                          // hiragana, katakana
+        {"\uff76", 1},                                 // half-width katakana
+        {"\ud55c\uae00", 4},                          // Hangul syllables
+        {"\u1100\u1161\u11a8", 2},                   // a conjoining Hangul syllable
+        {"e\u0301", 1},                                // a combining mark
+        {"a\u2061b\u00ad", 3},                        // an invisible format character; the soft hyphen shows
+        {"\u200b", 6},                                // a zero-width space is shown as the text \u200b
+        {"\u00e9\u00b1\u2026", 3},                   // Latin-1, ambiguous width: one column
+        {"\U0001F600", 2},                             // emoji presentation
+        {"\U0001F468\u200d\U0001F469\u200d\U0001F467", 2},  // a family: one ZWJ sequence
+        {"\U0001F44D\U0001F3FD", 2},                  // a skin tone joins its emoji
+        {"\u2764", 1},                                 // text presentation by default
+        {"\u2764\ufe0f", 2},                          // asked to show as an emoji
+        {"\u2764\ufe0f\u200d\U0001F525", 2},
+        {"\U0001F1E8\U0001F1F3\U0001F1EF", 4},       // a flag, then a lone regional indicator
+        {"a\u200d\U0001F600", 3},                     // a joiner after a letter joins nothing
+        {"a\u4e2d\u6587", 5},
     };
     for (const auto& c : cases) EXPECT_EQ(BaseShow::_count_str_len(c.text), c.width) << c.text.dump();
 }

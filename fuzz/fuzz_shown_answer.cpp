@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RequestsApi api(conf, std::make_unique<fuzz::Transport>([&](const HttpRequest&) {
         return HttpResponse{200, "OK", body};
     }));
-    Context ctx{user_conf, conf, api};
+    const EnvironmentSettings environment;
+    Context ctx{user_conf, conf, api, environment};
 
     captured->clear();
     try {

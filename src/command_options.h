@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The options of each command, one field per option. The grammar tables (command_line/grammar.cpp)
 // bind every option to its field, so an option's name is written once, there, and a field that is
@@ -79,4 +80,13 @@ struct PullOptions : ManagerOptions {
     OptionText number;
     OptionText state;
     OptionText body;
+};
+
+// `vantle api PATH`: one request to any endpoint below the API's address.
+struct ApiOptions {
+    OptionText path;
+    std::string method;
+    std::vector<std::string> fields;  // key=value, in the order given
+    bool paginate = false;
+    bool pretty = false;
 };

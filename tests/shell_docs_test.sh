@@ -48,7 +48,7 @@ issue_options="-h --help -cmd -user -repo -title -number -body -show"
 # A command line (a trailing blank means an empty word under the cursor) and the words offered.
 cases=(
   "vantle sh|show"
-  "vantle |config show fork issue pull status"
+  "vantle |config show fork issue pull status api"
   "vantle -|$main_options"
   "vantle show |proj issue pr repo"
   "vantle show i|issue"
@@ -80,6 +80,8 @@ cases=(
   "vantle show repo -c bogus,u|bogus,url"
   "vantle show repo -c state -|-h --help -owner -p --pretty -j --json -c --columns -limit"
   "vantle status -|-h --help"
+  "vantle api -|-h --help -X --method -f --field -paginate -p --pretty"
+  "vantle api user -X |GET POST PATCH PUT DELETE"
   "vantle show repo -limit |"
 )
 for case in "${cases[@]}"; do
@@ -125,7 +127,7 @@ check "fish loads the installed file" "show${tab}show repos info" \
   "$(HOME=$work/home XDG_DATA_DIRS=$share PATH=$work/prefix/bin:$PATH fish -c 'complete -C "vantle sh"' 2>&1)"
 
 # Every option offered is one that the program's own help lists at that level.
-for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull status; do
+for level in "" config "show proj" "show issue" "show pr" "show repo" fork issue pull status api; do
   read -ra level_words <<<"$level"
   help=$(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/prefix/bin/vantle" "${level_words[@]}" -h)
   missing=""
@@ -137,7 +139,7 @@ done
 
 man_page=$share/man/man1/vantle.1
 check "groff renders the man page without a warning" "" "$(groff -ww -man -z "$man_page" 2>&1)"
-for section in NAME SYNOPSIS DESCRIPTION CONFIG "SHOW ISSUE" FORK PULL STATUS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION CONFIG "SHOW ISSUE" FORK PULL STATUS API FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
   grep -qxE "\.SH \"?$section\"?" "$man_page" && found=yes || found=no
   check "man page section $section" yes "$found"
 done

@@ -8,7 +8,7 @@
 
 // One HTTP request as the transport sends it.
 struct HttpRequest {
-    std::string method;  // GET, POST, PATCH, PUT
+    std::string method;  // GET, POST, PATCH, PUT, DELETE
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;

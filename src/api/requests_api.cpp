@@ -180,8 +180,9 @@ Json RequestsApi::parse_answer(const std::string& body, const std::string& addre
 
 std::string RequestsApi::write_request(const std::string& method, const std::string& address, const Json& data) {
     if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
-    const std::string body = data.is_string() ? data.get<std::string>() : json_text(data);
+    const std::string body = data.is_string() ? data.get<std::string>() : data.is_null() ? "" : json_text(data);
     HttpRequest request = request_for(method, address, body);
+    request.has_body = !data.is_null();
     for (long long attempts = 1;; ++attempts) {
         HttpResponse response;
         try {
@@ -221,4 +222,8 @@ std::string RequestsApi::requests_patch(const std::string& address, const Json& 
 
 std::string RequestsApi::requests_put(const std::string& address, const Json& data) {
     return write_request("PUT", address, data);
+}
+
+std::string RequestsApi::requests_delete(const std::string& address, const Json& data) {
+    return write_request("DELETE", address, data);
 }

@@ -41,6 +41,8 @@ public:
     std::string requests_post(const std::string& address, const Json& data);
     std::string requests_patch(const std::string& address, const Json& data);
     std::string requests_put(const std::string& address, const Json& data);
+    // A DELETE: null `data` sends no body.
+    std::string requests_delete(const std::string& address, const Json& data);
 
     // The stored token back to its text, for a request that carries it. The layer keeps it as the
     // token of its requests: its messages, the transport's and those passed through `hide` lose it.

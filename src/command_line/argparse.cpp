@@ -147,21 +147,17 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
                     error("argument " + join(option->names, "/") + ": expected one argument");
                 value = words[++i];
             }
-            if (!option->choices.empty() &&
-                std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end())
-                error("argument " + join(option->names, "/") + ": invalid choice: '" + value +
-                      "' (choose from " + quoted_list(option->choices) + ")");
-            // Values go into request bodies and addresses as text; a byte that is not UTF-8 would
-            // only fail later, with a message about JSON.
-            if (!is_valid_utf8(value)) error("argument " + join(option->names, "/") + ": the value is not UTF-8 text");
-            check_in_path(*option, value);
-            if (option->positive_integer && (value.empty() || !all_digits(value) || value.find_first_not_of('0') == std::string::npos))
-                error("argument " + join(option->names, "/") + ": invalid positive integer: '" + value + "'");
-            ns.values[option->dest] = value;
+            store_value(*option, value, ns);
             continue;
         }
         if (!subparsers_) {
-            extras.push_back(word);
+            const OptionSpec* positional = next_positional(seen);
+            if (!positional) {
+                extras.push_back(word);
+                continue;
+            }
+            seen.push_back(positional);
+            store_value(*positional, word, ns);
             continue;
         }
         std::vector<std::string> word_list;
@@ -179,6 +175,33 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
     }
     check_required(seen);
     return extras;
+}
+
+const OptionSpec* ArgumentParser::next_positional(const std::vector<const OptionSpec*>& seen) const {
+    for (const auto& option : options_)
+        if (option.positional && std::find(seen.begin(), seen.end(), &option) == seen.end()) return &option;
+    return nullptr;
+}
+
+void ArgumentParser::store_value(const OptionSpec& option, const std::string& value, Namespace& ns) const {
+    const std::string name = "argument " + join(option.names, "/");
+    if (!option.choices.empty() && std::find(option.choices.begin(), option.choices.end(), value) == option.choices.end())
+        error(name + ": invalid choice: '" + value + "' (choose from " + quoted_list(option.choices) + ")");
+    // Values go into request bodies and addresses as text; a byte that is not UTF-8 would only fail
+    // later, with a message about JSON.
+    if (!is_valid_utf8(value)) error(name + ": the value is not UTF-8 text");
+    check_in_path(option, value);
+    if (option.positive_integer && (value.empty() || !all_digits(value) || value.find_first_not_of('0') == std::string::npos))
+        error(name + ": invalid positive integer: '" + value + "'");
+    if (option.key_value && (value.find('=') == std::string::npos || value.front() == '='))
+        error(name + ": expected key=value, a non-empty key: '" + value + "'");
+    if (!option.repeatable) {
+        ns.values[option.dest] = value;
+        return;
+    }
+    Json& list = ns.values[option.dest];
+    if (!list.is_array()) list = Json::array();
+    list.push_back(value);
 }
 
 // An empty repository name means none, as if the option were not given.
@@ -204,10 +227,13 @@ void ArgumentParser::error(const std::string& reason) const {
 std::string ArgumentParser::usage_body() const {
     std::vector<std::string> parts{prog_};
     for (const auto& option : options_) {
+        if (option.positional) continue;
         std::string part = option.names.front();
         if (takes_value(option)) part += " " + metavar(option);
         parts.push_back(option.required ? part : "[" + part + "]");
     }
+    for (const auto& option : options_)
+        if (option.positional) parts.push_back(metavar(option));
     if (subparsers_) {
         std::vector<std::string> word_list;
         for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
@@ -221,8 +247,13 @@ std::string ArgumentParser::format_usage() const { return "usage: " + usage_body
 std::string ArgumentParser::format_help() const {
     std::string out = format_usage() + "\n";
     if (!description_.empty()) out += description_ + "\n\n";
+    std::string positionals;
+    for (const auto& option : options_)
+        if (option.positional) positionals += help_line(metavar(option), option.help, 2);
+    if (!positionals.empty()) out += "positional arguments:\n" + positionals + "\n";
     out += "options:\n";
     for (const auto& option : options_) {
+        if (option.positional) continue;
         std::vector<std::string> invocations;
         for (const auto& name : option.names)
             invocations.push_back(takes_value(option) ? name + " " + metavar(option) : name);

@@ -83,6 +83,10 @@ private:
     // Refuses a value that would leave its place in an address path.
     void check_in_path(const OptionSpec& option, const std::string& value) const;
     const OptionSpec* find_option(const std::string& word) const;
+    // The first positional argument not given yet, or none.
+    const OptionSpec* next_positional(const std::vector<const OptionSpec*>& seen) const;
+    // Checks a value of `option` and keeps it (a repeatable option's in its list).
+    void store_value(const OptionSpec& option, const std::string& value, Namespace& ns) const;
     std::string usage_body() const;
 
     std::string prog_;

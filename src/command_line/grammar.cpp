@@ -29,6 +29,11 @@ OptionSpec value_spec(std::vector<std::string> names, std::string help, std::opt
 
 void assign(bool& field, const Json& value) { field = value.is_boolean() && value.get<bool>(); }
 void assign(std::string& field, const Json& value) { field = value.is_string() ? value.get<std::string>() : ""; }
+void assign(std::vector<std::string>& field, const Json& value) {
+    field.clear();
+    if (value.is_array())
+        for (const Json& item : value) field.push_back(item.get<std::string>());
+}
 void assign(OptionText& field, const Json& value) {
     field = value.is_string() ? OptionText(value.get<std::string>()) : std::nullopt;
 }
@@ -73,6 +78,21 @@ struct Fields {
         OptionSpec option_spec = value_spec({"-limit"}, "show at most LIMIT items");
         option_spec.positive_integer = true;
         return bound(std::move(option_spec), static_cast<OptionText Options::*>(&Options::limit));
+    }
+    // A positional argument, required.
+    static OptionSpec positional(std::string name, std::string help, OptionText Options::*field) {
+        OptionSpec option_spec = value_spec({std::move(name)}, std::move(help));
+        option_spec.positional = true;
+        option_spec.required = true;
+        return bound(std::move(option_spec), field);
+    }
+    // A key=value option given any number of times.
+    static OptionSpec key_values(std::vector<std::string> names, std::string help,
+                                 std::vector<std::string> Options::*field) {
+        OptionSpec option_spec = value_spec(std::move(names), std::move(help));
+        option_spec.repeatable = true;
+        option_spec.key_value = true;
+        return bound(std::move(option_spec), field);
     }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
 };
@@ -198,6 +218,22 @@ CommandTable status_table() {
     return leaf("status", "show the service, the token's source and whether it works", {});
 }
 
+CommandTable api_table() {
+    using F = Fields<ApiOptions>;
+    using O = ApiOptions;
+    return leaf("api", "send one request to any endpoint of the service's API",
+                {in_path(F::positional("PATH", "the endpoint below the API's address, with an optional query", &O::path),
+                         PathValue::api_path),
+                 F::value({"-X", "--method"}, "the request's method", ApiMethod::GET,
+                          {ApiMethod::GET, ApiMethod::POST, ApiMethod::PATCH, ApiMethod::PUT, ApiMethod::DELETE},
+                          &O::method),
+                 F::key_values({"-f", "--field"},
+                               "a field: a text of the JSON body of a write, a query parameter of a GET; repeatable",
+                               &O::fields),
+                 F::flag({"-paginate"}, "GET every page and print one JSON list", &O::paginate),
+                 F::flag({"-p", "--pretty"}, "print indented JSON", &O::pretty)});
+}
+
 CommandTable build_grammar() {
     CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
     show.subcommands = {show_project_table(), show_issues_table(), show_pull_request_table(), show_repos_table()};
@@ -207,7 +243,7 @@ CommandTable build_grammar() {
                       "subcommands",
                       "",
                       {}};
-    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table(), status_table()};
+    main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table(), status_table(), api_table()};
     return main;
 }
 

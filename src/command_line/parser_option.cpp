@@ -22,6 +22,7 @@ std::string metavar(const OptionSpec& option_spec) {
         for (size_t i = 0; i < option_spec.choices.size(); ++i) out += (i ? "," : "") + option_spec.choices[i];
         return out + "}";
     }
+    if (option_spec.key_value) return "KEY=VALUE";
     std::string upper = derive_dest(option_spec);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;

@@ -30,6 +30,11 @@ struct OptionSpec {
     // A value that goes into an address path: refused when it could leave its place there.
     std::optional<PathValue> in_path;
     bool positive_integer = false;  // the value must be decimal digits, not all zero
+    // A positional argument: named by its destination, given without an option name.
+    bool positional = false;
+    // Given any number of times: each value is kept, in order, in a list.
+    bool repeatable = false;
+    bool key_value = false;  // the value must be key=value with a non-empty key
     enum class Kind { store, help, version } kind = Kind::store;
     std::string version_text;  // for Kind::version
     OptionStore store;         // set by the grammar tables for every option of a command
@@ -38,7 +43,8 @@ struct OptionSpec {
 // The destination: `dest` when given, else the first "--" name (or the first name) without its
 // leading dashes and with inner dashes turned into underscores.
 std::string derive_dest(const OptionSpec& option_spec);
-// The placeholder of the value in usage and help: "{a,b}" for choices, else the destination in capitals.
+// The placeholder of the value in usage and help: "{a,b}" for choices, else the destination in
+// capitals ("KEY=VALUE" for a key=value option).
 std::string metavar(const OptionSpec& option_spec);
 bool takes_value(const OptionSpec& option_spec);
 

@@ -89,3 +89,12 @@ struct PullsCommand {
     static constexpr const char* PASS = "pass";
     static constexpr const char* RESET = "reset";
 };
+
+// The methods of `vantle api`.
+struct ApiMethod {
+    static constexpr const char* GET = "GET";
+    static constexpr const char* POST = "POST";
+    static constexpr const char* PATCH = "PATCH";
+    static constexpr const char* PUT = "PUT";
+    static constexpr const char* DELETE = "DELETE";
+};

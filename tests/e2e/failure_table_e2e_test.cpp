@@ -124,7 +124,7 @@ TEST(FailureTable, EachKindEndsTheProgramAsItsRowSays) {
     const std::vector<FailureCase> cases = {
         {FailureKind::rejected_command_line, "an option the command does not have", answers({}),
          {"show", "repo", "-x"}, {}, "",
-         "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status} ...\nvantle: error: unrecognized arguments: -x\n",
+         "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status,api} ...\nvantle: error: unrecognized arguments: -x\n",
          2},
         {FailureKind::refused, "columns that match none of the titles",
          answers({{"GET", "/orgs/kestrune/repos", "[]"}}), {"show", "repo", "-c", "nothing"},

@@ -15,7 +15,7 @@ using e2e::replace_all;
 
 namespace {
 
-const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status} ...\n";
+const std::string kMainUsage = "usage: vantle [-h] [-v] {config,show,fork,issue,pull,status,api} ...\n";
 
 struct SpineCase {
     const char* name;
@@ -33,13 +33,14 @@ std::string main_help() {
            "  -h, --help            show this help message and exit\n"
            "  -v, --version         show version\n\n"
            "subcommands:\n"
-           "  {config,show,fork,issue,pull,status}\n"
+           "  {config,show,fork,issue,pull,status,api}\n"
            "    config              config gitee access token\n"
            "    show                show repos info\n"
            "    fork                fork repos\n"
            "    issue               manage issues\n"
            "    pull                manage pull requests\n"
-           "    status              show the service, the token's source and whether it works\n";
+           "    status              show the service, the token's source and whether it works\n"
+           "    api                 send one request to any endpoint of the service's API\n";
 }
 
 void no_setup(Sandbox&) {}
@@ -108,8 +109,8 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: the following arguments are required: -token\n"},
         {"unknown subcommand", no_setup, {"list"}, 2, "",
-         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status}: invalid choice: 'list' (choose from "
-                      "'config', 'show', 'fork', 'issue', 'pull', 'status')\n"},
+         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status,api}: invalid choice: 'list' (choose from "
+                      "'config', 'show', 'fork', 'issue', 'pull', 'status', 'api')\n"},
         {"bad api type", no_setup, {"config", "-token", "x", "-api-type", "github"}, 2, "",
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: argument -api-type: invalid choice: 'github' (choose from 'gitee', 'gitcode')\n"},
@@ -136,6 +137,21 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
 // Each level's help holds its options in their order, with their choices and help texts.
 TEST(Spine, EveryCommandHasItsHelp) {
     run_cases({
+        {"api help: the positional PATH first", no_setup, {"api", "-h"}, 0,
+         "usage: vantle api [-h] [-X {GET,POST,PATCH,PUT,DELETE}] [-f KEY=VALUE] [-paginate] [-p] PATH\n"
+         "\n"
+         "positional arguments:\n"
+         "  PATH                  the endpoint below the API's address, with an optional query\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  -X {GET,POST,PATCH,PUT,DELETE}, --method {GET,POST,PATCH,PUT,DELETE}\n"
+         "                        the request's method\n"
+         "  -f KEY=VALUE, --field KEY=VALUE\n"
+         "                        a field: a text of the JSON body of a write, a query parameter of a GET; repeatable\n"
+         "  -paginate             GET every page and print one JSON list\n"
+         "  -p, --pretty          print indented JSON\n",
+         ""},
         {"show proj help", no_setup, {"show", "proj", "-h"}, 0,
          "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"

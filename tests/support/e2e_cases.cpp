@@ -28,7 +28,8 @@ using Sent = std::tuple<std::string, std::string, std::string>;  // method, targ
 void run_case(const Case& c, const std::vector<std::string>& env = {}, bool stored = true) {
     SCOPED_TRACE(c.name);
     FakeService service;
-    for (const auto& a : c.answers) service.on(a.method, a.target, a.body, a.status);
+    for (const auto& a : c.answers)
+        service.on(a.method, a.target, std::vector<CannedResponse>{CannedResponse{a.status, a.body, 0, false, a.headers}});
     Sandbox box(service.base_url());
     if (stored) box.set_token(kToken, c.api_type);
 

@@ -3,6 +3,7 @@
 // End-to-end runs as a table of cases: each row gives the fake service's canned answers, the
 // command line, the exact requests the service must receive, and the exact output and status.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Answer {
     std::string target;  // a path with its query (matched exactly), or a bare path matching any query
     std::string body;
     int status = 200;
+    std::map<std::string, std::string> headers = {};  // extra response headers
 };
 
 // One request the service must receive.

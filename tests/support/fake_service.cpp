@@ -265,7 +265,7 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
     const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.handle(request, response);
     };
-    impl.server.Get(".*", handler).Post(".*", handler).Patch(".*", handler).Put(".*", handler);
+    impl.server.Get(".*", handler).Post(".*", handler).Patch(".*", handler).Put(".*", handler).Delete(".*", handler);
     impl.server.set_keep_alive_max_count(1);
     impl.server.new_task_queue = [&impl] { return new Impl::Queue(impl); };
     impl.port = impl.server.bind_to_any_port("127.0.0.1");

@@ -83,6 +83,12 @@ const Rules kCommandMayInclude = {
     {"show", kCommandGround},
     {"manager", kCommandGround},
     {"status", kCommandGround},
+    // The api command pages through the listings' page loops.
+    {"api_call", [] {
+         std::set<std::string> ground = kCommandGround;
+         ground.insert({"show/page_loops.h", "show/items.h"});
+         return ground;
+     }()},
     {"constants", {}},
 };
 
@@ -94,7 +100,8 @@ void expect_includes_follow(const Rules& rules) {
         if (rule == rules.end()) continue;
         for (const auto& include : includes_of(file)) {
             const std::string room = room_of(include);
-            const bool allowed = room == rule->first || rule->second.count(room.empty() ? include : room) == 1;
+            const bool allowed = room == rule->first || rule->second.count(room.empty() ? include : room) == 1 ||
+                                 rule->second.count(include) == 1;
             EXPECT_TRUE(allowed) << relative << " includes " << include;
         }
     }

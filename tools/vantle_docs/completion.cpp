@@ -13,7 +13,8 @@ std::vector<Offer> subcommand_offers(const Level& level) {
 std::vector<Offer> option_offers(const Level& level) {
     std::vector<Offer> offers;
     for (const OptionSpec& option : options_of(level))
-        for (const std::string& name : option.names) offers.push_back({name, option.help});
+        if (!option.positional)
+            for (const std::string& name : option.names) offers.push_back({name, option.help});
     return offers;
 }
 
@@ -31,7 +32,7 @@ ShellTables shell_tables(const ArmWriter& arm) {
         if (!level.table.subcommands.empty()) tables.words += arm(level.key(), subcommand_offers(level));
         tables.options += arm(level.key(), option_offers(level));
         for (const OptionSpec& option : options_of(level)) {
-            if (!takes_value(option)) continue;
+            if (!takes_value(option) || option.positional) continue;
             for (const std::string& name : option.names) {
                 tables.values += arm(level.key() + ":" + name, value_offers(option));
                 if (option.comma_list) tables.lists.push_back(level.key() + ":" + name);

@@ -33,9 +33,12 @@ std::string invocation(const OptionSpec& option, const std::string& name) {
 std::string synopsis(const Level& level) {
     std::string out = bold("vantle" + (level.words.empty() ? "" : " " + level.key()));
     for (const OptionSpec& option : options_of(level)) {
+        if (option.positional) continue;
         const std::string part = invocation(option, option.names.front());
         out += " " + (option.required ? part : "[" + part + "]");
     }
+    for (const OptionSpec& option : options_of(level))
+        if (option.positional) out += " " + italic(metavar(option));
     if (!level.table.subcommands.empty())
         out += " " + italic("{" + joined(subcommand_words(level), ",") + "}") + " ...";
     return out + "\n";
@@ -46,6 +49,7 @@ std::string option_entry(const OptionSpec& option) {
     for (const std::string& name : option.names) names.push_back(bold(name));
     std::string heading = joined(names, ", ");
     if (takes_value(option)) heading += " " + italic(metavar(option));
+    if (option.positional) heading = italic(metavar(option));
     std::string text = roff(option.help);
     if (option.required) text += ". Required";
     if (option.default_value && !option.default_value->empty()) text += ". Default: " + roff(*option.default_value);
@@ -65,6 +69,19 @@ std::string command_notes(const std::string& key) {
     if (key.starts_with("show "))
         return ".PP\nPrints plain lines, an aligned colour table with \\fB\\-p\\fR, or JSON with \\fB\\-j\\fR "
                "(indented with \\fB\\-j \\-p\\fR); \\fB\\-c\\fR keeps only the named columns.\n";
+    if (key == "status")
+        return ".PP\nSays the API type, the service's addresses and where the token comes from, then asks the service "
+               "whom the token belongs to. Status 0 when the service accepts the token, 1 otherwise.\n";
+    if (key == "api")
+        return ".PP\nSends one request to \\fIPATH\\fR below the profile's \\fBapi_url\\fR (it may carry a query) "
+               "and prints the answer as JSON in the program's own form; a write's answer that is not JSON is "
+               "printed as visible text, an empty one not at all. A path with a scheme, an empty, \\(lq.\\(rq or "
+               "\\(lq..\\(rq segment, a backslash, a blank or a control character, or an access_token of its own, "
+               "is refused with status 2: the token goes nowhere but below the API's address. The token travels "
+               "in the query of a GET and a DELETE; in a POST, PATCH or PUT it is the body field access_token under "
+               "the API type gitee and in the query under gitcode. A write is sent once. With "
+               "\\fB\\-paginate\\fR (GET only) every page is fetched and the items of all pages are printed "
+               "as one JSON list.\n";
     return ".PP\nPrints the service's answer only with \\fB\\-show\\fR.\n";
 }
 
@@ -197,6 +214,16 @@ Approve the review of a pull request:
 .RS
 .EX
 vantle pull \-cmd review \-user kestrune \-repo alpha \-number 7 \-state pass
+.EE
+.RE
+.PP
+Any endpoint of the API: every open issue of a repository, all pages, as indented JSON; then a
+label created:
+.PP
+.RS
+.EX
+vantle api repos/kestrune/alpha/issues \-f state=open \-paginate \-p
+vantle api \-X POST repos/kestrune/alpha/labels \-f name=bug \-f color=d73a4a
 .EE
 .RE
 )";

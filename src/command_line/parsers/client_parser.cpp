@@ -1,5 +1,7 @@
 #include "command_line/parsers/client_parser.h"
 
+#include "api_call/api_command.h"
+#include "api_call/api_request.h"
 #include "command_line/grammar.h"
 #include "config/config.h"
 #include "manager/fork.h"
@@ -10,6 +12,7 @@
 #include "show/pull_requests.h"
 #include "show/repos.h"
 #include "status/status.h"
+#include "terminal/streams.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ ClientParser::ClientParser(const CommonParser& common_parser, Context& ctx) : Ba
     _add_issues_parser();
     _add_pulls_parser();
     _add_status_parser();
+    _add_api_parser();
 }
 
 void ClientParser::_add_config_parser() {
@@ -74,6 +78,8 @@ void ClientParser::_add_pulls_parser() { add_command(*action, grammar::command({
 
 void ClientParser::_add_status_parser() { add_command(*action, grammar::command({"status"}), _run_status); }
 
+void ClientParser::_add_api_parser() { add_command(*action, grammar::command({"api"}), _run_api); }
+
 void ClientParser::_run_config_access_token(const Namespace& args, Context& ctx) {
     const auto options = args.options<ConfigOptions>();
     Config(options.token.value(), options.api_type, ctx).run();
@@ -102,3 +108,15 @@ void ClientParser::_run_issue(const Namespace& args, Context& ctx) { Issue(args.
 void ClientParser::_run_pull(const Namespace& args, Context& ctx) { Pull(args.options<PullOptions>(), ctx).run(); }
 
 void ClientParser::_run_status(const Namespace&, Context& ctx) { Status(ctx).run(); }
+
+// Options that the grammar accepts one by one but not together end the run as a rejected command
+// line does.
+void ClientParser::_run_api(const Namespace& args, Context& ctx) {
+    const auto options = args.options<ApiOptions>();
+    const std::string fault = api_options_fault(options);
+    if (!fault.empty()) {
+        write_to_stream("vantle api: error: " + fault + "\n", Stream::err);
+        throw ParserExit{2};
+    }
+    ApiCommand(options, ctx).run();
+}

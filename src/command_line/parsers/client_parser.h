@@ -3,7 +3,7 @@
 #include "command_line/parsers/base_parser.h"
 
 // The command-line frame of vantle, built from the grammar tables: config, show {proj,issue,pr,repo},
-// fork, issue, pull, status.
+// fork, issue, pull, status, api.
 class ClientParser : public BaseParser {
 public:
     ClientParser(const CommonParser& common_parser, Context& ctx);
@@ -17,6 +17,7 @@ public:
     static void _run_issue(const Namespace& args, Context& ctx);
     static void _run_pull(const Namespace& args, Context& ctx);
     static void _run_status(const Namespace& args, Context& ctx);
+    static void _run_api(const Namespace& args, Context& ctx);
 
 private:
     void _add_config_parser();
@@ -29,6 +30,7 @@ private:
     void _add_issues_parser();
     void _add_pulls_parser();
     void _add_status_parser();
+    void _add_api_parser();
 
     SubparserGroup* action = nullptr;
     SubparserGroup* show_action = nullptr;

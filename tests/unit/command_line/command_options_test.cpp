@@ -78,4 +78,20 @@ TEST(CommandOptions, ManagementOptionsNotGivenAreAbsentAndTheEmptyTextIsGiven) {
     EXPECT_FALSE(pull.title.has_value() || pull.body.has_value() || pull.show);
 }
 
+// The positional PATH goes wherever it stands among the options; -f keeps every value in order.
+TEST(CommandOptions, ApiGetsItsPathAndEveryField) {
+    const auto defaults = parse<ApiOptions>({"api"}, {"user"});
+    EXPECT_EQ(defaults.path, "user");
+    EXPECT_EQ(defaults.method, "GET");
+    EXPECT_TRUE(defaults.fields.empty());
+    EXPECT_FALSE(defaults.paginate || defaults.pretty);
+
+    const auto given = parse<ApiOptions>(
+        {"api"}, {"-f", "a=1", "-X", "PATCH", "repos/a/b", "--field", "b=", "-f", "a=2", "-paginate", "-p"});
+    EXPECT_EQ(given.path, "repos/a/b");
+    EXPECT_EQ(given.method, "PATCH");
+    EXPECT_EQ(given.fields, (std::vector<std::string>{"a=1", "b=", "a=2"}));
+    EXPECT_TRUE(given.paginate && given.pretty);
+}
+
 }  // namespace

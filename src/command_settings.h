@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "context.h"
@@ -18,4 +19,16 @@ struct CommandSettings {
     long long per_page = 0;
     std::string auth;  // the token as stored (base64)
     std::string api_type;
+
+    // The stored token as text, decoded once when the command is built and handed to the request
+    // layer then. A stored token that cannot be decoded ends the command where it is first needed,
+    // as its first request would: a command that fails earlier reports that failure.
+    const std::string& stored_token() const {
+        if (token_failure_) std::rethrow_exception(token_failure_);
+        return token_;
+    }
+
+private:
+    std::string token_;
+    std::exception_ptr token_failure_;
 };

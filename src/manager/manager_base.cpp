@@ -57,7 +57,7 @@ std::string ManagerBase::_address(const std::string& key, const std::vector<Opti
     return build_address(ctx_.conf, api_url, key, texts, query);
 }
 
-std::string ManagerBase::_token() const { return ctx_.requests_api.decode_auth(auth); }
+const std::string& ManagerBase::_token() const { return stored_token(); }
 
 std::string ManagerBase::_token_query() const { return token_query(_token()); }
 

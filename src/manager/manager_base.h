@@ -39,7 +39,7 @@ protected:
     // given), then `query`.
     std::string _address(const std::string& key, const std::vector<OptionText>& values,
                          const std::string& query = "") const;
-    std::string _token() const;
+    const std::string& _token() const;
     std::string _token_query() const;
     bool _is_gitee() const;
 

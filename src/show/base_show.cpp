@@ -61,7 +61,7 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     return names;
 }
 
-std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
+const std::string& BaseShow::_token() const { return stored_token(); }
 
 namespace {
 
@@ -69,7 +69,7 @@ namespace {
 // those of a page's items: what the listing does not read is only checked, never turned into values.
 Page read_user(const std::string& body, const std::string& address, const RequestsApi& api) {
     static const FieldPlan kUserPlan({"login"});
-    Page user = read_page("[" + body + "]", address, kUserPlan, api.token());
+    Page user = read_page("[" + body + "]", api.shown_address(address), kUserPlan);
     if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
     return user;
 }
@@ -77,7 +77,7 @@ Page read_user(const std::string& body, const std::string& address, const Reques
 }  // namespace
 
 Page BaseShow::_get_user_info() const {
-    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
     RequestsApi& api = ctx_.requests_api;
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
@@ -93,7 +93,7 @@ BaseShow::PageLoop BaseShow::_user_loop() {
 
 std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                                     const std::string& tail) const {
-    const std::string query = token_query(_decode_auth()) + "&page=" + std::to_string(page) +
+    const std::string query = token_query(_token()) + "&page=" + std::to_string(page) +
                               "&per_page=" + std::to_string(per_page) + tail;
     return build_address(ctx_.conf, api_url, key, values, query);
 }
@@ -107,7 +107,7 @@ std::string described_item(const char* at, const char* end) {
     const std::string_view item(at, static_cast<size_t>(json_scan::skip_value(at, end) - at));
     if (item.size() <= kShown) {
         static const FieldPlan kNoFields({});
-        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields, "").item(0)));
+        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields).item(0)));
     }
     size_t cut = kShown;  // at a character's start, so that what is quoted stays UTF-8
     while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
@@ -148,7 +148,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             // Built before anything is sent: without its template the run ends before any request.
             std::string address;
             try {
-                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
             } catch (...) {
                 run.failure = std::current_exception();
                 continue;

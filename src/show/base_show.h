@@ -28,7 +28,8 @@ public:
     static std::vector<std::string> _parse_columns(std::string_view value);
 
 protected:
-    std::string _decode_auth() const;
+    // The stored token as text (CommandSettings::stored_token).
+    const std::string& _token() const;
     // The current-user record, as the one item of a page.
     Page _get_user_info() const;
 

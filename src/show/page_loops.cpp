@@ -111,7 +111,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
         const std::string& address = state.addresses[page];
         if (got.failure) std::rethrow_exception(got.failure);
         if (loops[i].single) {
-            items.append(loops[i].read(check_answer(std::move(got.body), address, api_.token()), address).page);
+            items.append(loops[i].read(check_answer(std::move(got.body), api_.shown_address(address)), address).page);
             state.read = page;
             return false;
         }
@@ -126,7 +126,7 @@ void PageLoops::run(const std::vector<Loop>& loops, bool catch_refusals, const T
             state.full = page;
             fill();
         }
-        CheckedAnswer answer = check_answer(std::move(got.body), address, api_.token(), loops[i].maps_only);
+        CheckedAnswer answer = check_answer(std::move(got.body), api_.shown_address(address), loops[i].maps_only);
         PageItems read = loops[i].read(std::move(answer), address);
         items.append(std::move(read.page));
         state.read = page;

@@ -67,12 +67,13 @@ void Status::_ask_service(const std::string& auth, std::string& out) const {
     RequestsApi::GetResult got;
     const auto start = std::chrono::steady_clock::now();
     try {
-        const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(api.decode_auth(auth)));
+        api.use_token(decode_auth(auth));
+        const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(api.token()));
         api.start_get(address);
         got = api.next_get();
         if (!got.failure) {
             // The grammar check first: it bounds the nesting that the parse then meets.
-            const CheckedAnswer checked = check_answer(std::move(got.body), address, api.token());
+            const CheckedAnswer checked = check_answer(std::move(got.body), api.shown_address(address));
             const Json user = Json::parse(checked.body, nullptr, false);
             if (!user.is_object() || !user.contains("login") || !user.at("login").is_string())
                 throw UnreadableAnswer("the answer of " + api.shown_address(address) + " names no login");

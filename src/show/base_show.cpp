@@ -133,8 +133,8 @@ PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::strin
     return {std::move(page), last};
 }
 
-void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
-                               const char* loops_noun) const {
+void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, const TakeResult& take, const char* loops_noun,
+                               const PageLoops::GoesOn& goes_on) const {
     std::vector<PageLoops::Loop> scheduled;
     scheduled.reserve(loops.size());
     for (const PageLoop& loop : loops) {
@@ -166,7 +166,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         };
     }
     PageLoops(ctx_.requests_api, parallel, per_page, max_pages, streams)
-        .run(scheduled, catch_refusals, take, [&](size_t loops_done) {
+        .run(scheduled, goes_on, take, [&](size_t loops_done) {
             _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
         });
 }
@@ -181,7 +181,7 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
 Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
                            const FieldPlan& plan, long long item_limit) const {
     Items items;
-    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", false, item_limit}}, false,
+    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", false, item_limit}},
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }

@@ -83,7 +83,7 @@ Items Issues::_get_issues() const {
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
     Items user, issues;
-    _run_page_loops(passes, false, [&user, &issues](LoopResult& pass) {
+    _run_page_loops(passes, [&user, &issues](LoopResult& pass) {
         if (user.empty()) user = std::move(pass.items);
         else issues.append(std::move(pass.items));
     });

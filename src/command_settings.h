@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context.h"
+#include "conf_store/service_rules.h"
 #include "json/json_text.h"
 
 // The settings every listing and management command reads when it is built. The order of the
@@ -19,6 +20,8 @@ struct CommandSettings {
     long long per_page = 0;
     std::string auth;  // the token as stored (base64)
     std::string api_type;
+    // What differs between the services, by the API type read here.
+    const ServiceRules& rules() const { return *rules_; }
 
     // The stored token as text, decoded once when the command is built and handed to the request
     // layer then. A stored token that cannot be decoded ends the command where it is first needed,
@@ -29,6 +32,7 @@ struct CommandSettings {
     }
 
 private:
+    const ServiceRules* rules_ = nullptr;
     std::string token_;
     std::exception_ptr token_failure_;
 };

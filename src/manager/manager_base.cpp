@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "constants/vocabulary.h"
 #include "api/address.h"
 #include "terminal/is_terminal.h"
 #include "terminal/streams.h"
@@ -61,4 +60,8 @@ const std::string& ManagerBase::_token() const { return stored_token(); }
 
 std::string ManagerBase::_token_query() const { return token_query(_token()); }
 
-bool ManagerBase::_is_gitee() const { return api_type == GITEE; }
+std::string ManagerBase::_place_write_token(Json& body) const {
+    if (rules().write_token == TokenPlace::query) return _token_query();
+    place_token(body, _token());
+    return "";
+}

@@ -41,7 +41,8 @@ protected:
                          const std::string& query = "") const;
     const std::string& _token() const;
     std::string _token_query() const;
-    bool _is_gitee() const;
+    // Where the service takes the token of a write: `body` gets it, or the query returned does.
+    std::string _place_write_token(Json& body) const;
 
     Context& ctx_;
     bool show;

@@ -6,6 +6,7 @@
 #include "api/answer.h"
 #include "api/token.h"
 #include "conf_store/conf_values.h"
+#include "conf_store/service_rules.h"
 #include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/streams.h"
@@ -18,9 +19,9 @@ const std::string kNextStep = "store a new token with `vantle config -token -`";
 
 // The API type as the run branches on it: only "gitee" is gitee.
 std::string branch_of(const ReadConfYaml& user_conf, const EnvironmentSettings& environment) {
-    if (!environment.api_type.empty()) return environment.api_type;
+    if (!environment.api_type.empty()) return std::string(rules_for(environment.api_type).name);
     const Json stored = user_conf.get("api_type", "", "", false);
-    return stored.is_string() && stored.get<std::string>() == GITEE ? GITEE : GITCODE;
+    return std::string(rules_for(stored.is_string() ? stored.get<std::string>() : "").name);
 }
 
 // Writes what was found so far, then ends the run with `error`.

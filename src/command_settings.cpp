@@ -1,6 +1,7 @@
 #include "command_settings.h"
 #include "conf_store/conf_values.h"
 
+#include "api/token.h"
 #include "text/base64.h"
 
 CommandSettings::CommandSettings(const Context& ctx) {
@@ -16,4 +17,11 @@ CommandSettings::CommandSettings(const Context& ctx) {
     auth = environment.token.empty() ? conf_text(ctx.user_conf.get("token"), "token") : base64_encode(environment.token);
     const Json type = environment.api_type.empty() ? ctx.user_conf.get("api_type", "", "", false) : Json(environment.api_type);
     api_type = type.is_string() ? type.get<std::string>() : "";
+    rules_ = &rules_for(api_type);
+    try {
+        token_ = decode_auth(auth);
+        ctx.requests_api.use_token(token_);
+    } catch (...) {
+        token_failure_ = std::current_exception();
+    }
 }

@@ -197,15 +197,15 @@ int FieldPlan::add(const std::string& path) {
 namespace {
 
 // The items of a list count from 1, as does the whole of any other answer.
-void refuse_deeper(size_t deepest, bool is_list, const std::string& address, std::string_view token) {
+void refuse_deeper(size_t deepest, bool is_list, const std::string& shown_address) {
     if (deepest + (is_list ? 0 : 1) > kMaxDepth)
-        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) +
+        throw UnreadableAnswer("the answer of " + shown_address +
                                " is nested more than " + std::to_string(kMaxDepth) + " levels deep");
 }
 
 }  // namespace
 
-CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token, bool maps_only) {
+CheckedAnswer check_answer(std::string body, const std::string& shown_address, bool maps_only) {
     // Views of the items point into the body: a short body would live inside the string itself,
     // where moving the answer would leave them behind.
     if (body.capacity() < 32) body.reserve(32);
@@ -213,20 +213,20 @@ CheckedAnswer check_answer(std::string body, const std::string& address, std::st
     answer.body = std::move(body);
     size_t deepest = 0;
     if (!is_json_text(answer.body, &answer.list, &deepest, maps_only) || answer.body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
-        throw UnreadableAnswer("the answer of " + hide_token(address, token, Holding::address) + " is not JSON");
+        throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
     answer.is_list = answer.body[answer.body.find_first_not_of(" \t\r\n")] == '[';
-    refuse_deeper(deepest, answer.is_list, address, token);
+    refuse_deeper(deepest, answer.is_list, shown_address);
     return answer;
 }
 
-void check_nesting(std::string_view body, const std::string& address, std::string_view token) {
+void check_nesting(std::string_view body, const std::string& shown_address) {
     size_t deepest = 0;
     if (!is_json_text(body, nullptr, &deepest)) return;
-    refuse_deeper(deepest, body[body.find_first_not_of(" \t\r\n")] == '[', address, token);
+    refuse_deeper(deepest, body[body.find_first_not_of(" \t\r\n")] == '[', shown_address);
 }
 
-Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token) {
-    return read_page(check_answer(std::move(body), address, token), plan);
+Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan) {
+    return read_page(check_answer(std::move(body), shown_address), plan);
 }
 
 Page read_page(CheckedAnswer answer, const FieldPlan& plan) {

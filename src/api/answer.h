@@ -119,8 +119,8 @@ public:
 };
 
 // Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is an
-// UnreadableAnswer naming the address with `token`, the token it carries, hidden.
-Page read_page(std::string body, const std::string& address, const FieldPlan& plan, std::string_view token);
+// UnreadableAnswer naming `shown_address`, the address as messages show it (RequestsApi::shown_address).
+Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan);
 
 // An answer that passed the grammar check, not yet read: its body and, when it is a list, the
 // shape the check found (views into the body, which moving the answer keeps valid).
@@ -137,13 +137,12 @@ struct CheckedAnswer {
 };
 
 // The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body
-// included, or values nested deeper than a listing reads, is an UnreadableAnswer naming the address
-// with `token` hidden.
+// included, or values nested deeper than a listing reads, is an UnreadableAnswer naming
+// `shown_address`, the address as messages show it.
 // `maps_only`: a list's shape is wanted only when every item is a map (see ListShape::not_a_map).
-CheckedAnswer check_answer(std::string body, const std::string& address, std::string_view token,
-                           bool maps_only = false);
+CheckedAnswer check_answer(std::string body, const std::string& shown_address, bool maps_only = false);
 // The same bound for an answer read whole (by the JSON library, then written back): JSON text
 // nested deeper than a listing reads is an UnreadableAnswer; anything else is left to the reader.
-void check_nesting(std::string_view body, const std::string& address, std::string_view token);
+void check_nesting(std::string_view body, const std::string& shown_address);
 // Reads a checked answer with the plan; what passed the check is always read.
 Page read_page(CheckedAnswer answer, const FieldPlan& plan);

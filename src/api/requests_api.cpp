@@ -81,11 +81,6 @@ std::optional<long long> RequestsApi::asked_wait(const HttpResponse& response) {
     return retry_after_seconds(response.retry_after, std::time(nullptr));
 }
 
-std::string RequestsApi::decode_auth(const std::string& auth) {
-    token_ = ::decode_auth(auth);
-    return token_;
-}
-
 std::string RequestsApi::hide(std::string text) const { return hide_token(std::move(text), token_); }
 
 std::string RequestsApi::shown_address(const std::string& address) const {
@@ -170,7 +165,7 @@ void RequestsApi::abandon_gets() {
 
 Json RequestsApi::parse_answer(const std::string& body, const std::string& address) const {
     // What is read whole is written back by walks that recurse: the reader's bound holds here too.
-    check_nesting(body, address, token_);
+    check_nesting(body, shown_address(address));
     try {
         return Json::parse(body);
     } catch (const Json::exception&) {  // also a number beyond the range of a double

@@ -44,10 +44,10 @@ public:
     // A DELETE: null `data` sends no body.
     std::string requests_delete(const std::string& address, const Json& data);
 
-    // The stored token back to its text, for a request that carries it. The layer keeps it as the
-    // token of its requests: its messages, the transport's and those passed through `hide` lose it.
-    std::string decode_auth(const std::string& auth);
-    // The token of this run's requests (empty before a command decoded one).
+    // The token of this run's requests, handed over once when the command is built: its messages,
+    // the transport's and those passed through `hide` lose it.
+    void use_token(std::string token) { token_ = std::move(token); }
+    // The token of this run's requests (empty before a command handed one over).
     const std::string& token() const { return token_; }
     // `text` with the token of this run's requests hidden.
     std::string hide(std::string text) const;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "conf_store/service_rules.h"
 #include "constants/vocabulary.h"
 #include "text/described.h"
 
@@ -17,7 +18,7 @@ std::string variable(const char* name) {
 
 EnvironmentSettings read_environment() {
     EnvironmentSettings settings{variable(kTokenVariable), variable(kApiTypeVariable)};
-    if (!settings.api_type.empty() && settings.api_type != GITEE && settings.api_type != GITCODE)
+    if (!settings.api_type.empty() && !is_api_type(settings.api_type))
         throw std::runtime_error(std::string(kApiTypeVariable) + " must be gitee or gitcode, not \"" +
                                  described(settings.api_type) + "\"");
     return settings;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "conf_store/service_rules.h"
 #include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/echo_off.h"
@@ -45,17 +46,12 @@ std::string token_typed_or_from_stdin(const std::string& api_type) {
     return token_from_stdin();
 }
 
-// 32 characters, each 0-9 or a-f.
-bool gitee_token(const std::string& text) {
-    return text.size() == 32 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 }  // namespace
 
 void Config::run() {
     const std::string text = token == "-" ? token_typed_or_from_stdin(api_type) : token;
-    if (api_type == GITEE && !gitee_token(text)) throw BaseCustomException("bad token format");
+    const ServiceRules& rules = rules_for(api_type);
+    if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");
     Json& conf = ctx_.user_conf.conf();
     if (!conf.is_object())
         throw std::runtime_error("cannot store the token: " + ctx_.user_conf.config_path().string() +

@@ -17,12 +17,12 @@ struct Named {
     std::string address;
 };
 
-Named named_in(const std::string& answer, std::string_view token) {
+Named named_in(const std::string& answer) {
     static const FieldPlan kPlan({"number", "html_url"});
     Named named;
     try {
         // Read as the one item of a list, as the listings read a single record.
-        const Page page = read_page("[" + answer + "]", "", kPlan, token);
+        const Page page = read_page("[" + answer + "]", "", kPlan);
         if (page.size() != 1 || !page.item(0).is_map()) return named;
         const Field& number = page.field(0, kNumber);
         if (number.is_text()) named.number = field_text(number);
@@ -38,7 +38,7 @@ Named named_in(const std::string& answer, std::string_view token) {
 
 std::string done_line(const std::string& done, const std::string& answer, bool numbered, const OptionText& number,
                       std::string_view token) {
-    const Named named = named_in(answer, token);
+    const Named named = named_in(answer);
     std::string line = done;
     if (numbered) {
         const std::string shown_number = named.number.empty() && number ? *number : named.number;

@@ -11,11 +11,7 @@ void Fork::run() {
 
 std::string Fork::_fork() {
     Json body = Json::object();
-    std::string query;
-    if (_is_gitee())
-        place_token(body, _token());
-    else
-        query = _token_query();
+    const std::string query = _place_write_token(body);
     if (_given(options_.name)) body["name"] = _option(options_.name);
     if (_given(options_.path)) body["path"] = _option(options_.path);
     if (_given(options_.org)) body["organization"] = _option(options_.org);

@@ -9,14 +9,6 @@
 
 namespace {
 
-// The two services name the close and reopen states differently.
-struct StateWords {
-    const char* gitee;
-    const char* other;
-};
-constexpr StateWords kCloseState{"closed", "close"};
-constexpr StateWords kOpenState{"open", "reopen"};
-
 }  // namespace
 
 Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
@@ -55,9 +47,9 @@ std::string Issue::_create_issue() {
 
 std::string Issue::_update_issue() { return _patch_issue(); }
 
-std::string Issue::_close_issue() { return _patch_issue(_is_gitee() ? kCloseState.gitee : kCloseState.other); }
+std::string Issue::_close_issue() { return _patch_issue(std::string(rules().close_state)); }
 
-std::string Issue::_open_issue() { return _patch_issue(_is_gitee() ? kOpenState.gitee : kOpenState.other); }
+std::string Issue::_open_issue() { return _patch_issue(std::string(rules().open_state)); }
 
 std::string Issue::_get_issue() {
     const std::string address = _address("user_repo_issues_number", {options_.user, options_.repo, options_.number}, _token_query());

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "constants/vocabulary.h"
 #include "api/address.h"
 #include "terminal/is_terminal.h"
 #include "terminal/streams.h"
@@ -57,8 +56,12 @@ std::string ManagerBase::_address(const std::string& key, const std::vector<Opti
     return build_address(ctx_.conf, api_url, key, texts, query);
 }
 
-std::string ManagerBase::_token() const { return ctx_.requests_api.decode_auth(auth); }
+const std::string& ManagerBase::_token() const { return stored_token(); }
 
 std::string ManagerBase::_token_query() const { return token_query(_token()); }
 
-bool ManagerBase::_is_gitee() const { return api_type == GITEE; }
+std::string ManagerBase::_place_write_token(Json& body) const {
+    if (rules().write_token == TokenPlace::query) return _token_query();
+    place_token(body, _token());
+    return "";
+}

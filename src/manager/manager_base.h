@@ -39,9 +39,10 @@ protected:
     // given), then `query`.
     std::string _address(const std::string& key, const std::vector<OptionText>& values,
                          const std::string& query = "") const;
-    std::string _token() const;
+    const std::string& _token() const;
     std::string _token_query() const;
-    bool _is_gitee() const;
+    // Where the service takes the token of a write: `body` gets it, or the query returned does.
+    std::string _place_write_token(Json& body) const;
 
     Context& ctx_;
     bool show;

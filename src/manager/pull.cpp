@@ -113,9 +113,7 @@ std::string Pull::_get_pull_request() {
 }
 
 std::string Pull::_place_token(Json& body) const {
-    if (!_is_gitee()) return _token_query();
-    place_token(body, _token());
-    return "";
+    return _place_write_token(body);
 }
 
 std::string Pull::_fixed_write(const FixedPullWrite& write) {

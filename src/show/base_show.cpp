@@ -61,7 +61,7 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     return names;
 }
 
-std::string BaseShow::_decode_auth() const { return ctx_.requests_api.decode_auth(auth); }
+const std::string& BaseShow::_token() const { return stored_token(); }
 
 namespace {
 
@@ -69,7 +69,7 @@ namespace {
 // those of a page's items: what the listing does not read is only checked, never turned into values.
 Page read_user(const std::string& body, const std::string& address, const RequestsApi& api) {
     static const FieldPlan kUserPlan({"login"});
-    Page user = read_page("[" + body + "]", address, kUserPlan, api.token());
+    Page user = read_page("[" + body + "]", api.shown_address(address), kUserPlan);
     if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
     return user;
 }
@@ -77,7 +77,7 @@ Page read_user(const std::string& body, const std::string& address, const Reques
 }  // namespace
 
 Page BaseShow::_get_user_info() const {
-    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
     RequestsApi& api = ctx_.requests_api;
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
@@ -93,7 +93,7 @@ BaseShow::PageLoop BaseShow::_user_loop() {
 
 std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                                     const std::string& tail) const {
-    const std::string query = token_query(_decode_auth()) + "&page=" + std::to_string(page) +
+    const std::string query = token_query(_token()) + "&page=" + std::to_string(page) +
                               "&per_page=" + std::to_string(per_page) + tail;
     return build_address(ctx_.conf, api_url, key, values, query);
 }
@@ -107,7 +107,7 @@ std::string described_item(const char* at, const char* end) {
     const std::string_view item(at, static_cast<size_t>(json_scan::skip_value(at, end) - at));
     if (item.size() <= kShown) {
         static const FieldPlan kNoFields({});
-        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields, "").item(0)));
+        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields).item(0)));
     }
     size_t cut = kShown;  // at a character's start, so that what is quoted stays UTF-8
     while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
@@ -133,8 +133,8 @@ PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::strin
     return {std::move(page), last};
 }
 
-void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
-                               const char* loops_noun) const {
+void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, const TakeResult& take, const char* loops_noun,
+                               const PageLoops::GoesOn& goes_on) const {
     std::vector<PageLoops::Loop> scheduled;
     scheduled.reserve(loops.size());
     for (const PageLoop& loop : loops) {
@@ -148,7 +148,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
             // Built before anything is sent: without its template the run ends before any request.
             std::string address;
             try {
-                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_decode_auth()));
+                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
             } catch (...) {
                 run.failure = std::current_exception();
                 continue;
@@ -166,7 +166,7 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, bool catch_re
         };
     }
     PageLoops(ctx_.requests_api, parallel, per_page, max_pages, streams)
-        .run(scheduled, catch_refusals, take, [&](size_t loops_done) {
+        .run(scheduled, goes_on, take, [&](size_t loops_done) {
             _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
         });
 }
@@ -181,7 +181,7 @@ void BaseShow::_show_progress(long long requests, size_t loops_done, size_t loop
 Items BaseShow::_get_pages(const std::string& key, const std::vector<std::string>& values, const std::string& tail,
                            const FieldPlan& plan, long long item_limit) const {
     Items items;
-    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", false, item_limit}}, false,
+    _run_page_loops({PageLoop{key, values, tail, &plan, nullptr, "", false, item_limit}},
                     [&items](LoopResult& result) { items = std::move(result.items); });
     return items;
 }

@@ -28,7 +28,8 @@ public:
     static std::vector<std::string> _parse_columns(std::string_view value);
 
 protected:
-    std::string _decode_auth() const;
+    // The stored token as text (CommandSettings::stored_token).
+    const std::string& _token() const;
     // The current-user record, as the one item of a page.
     Page _get_user_info() const;
 
@@ -55,9 +56,10 @@ protected:
 
     // Runs independent page loops side by side (PageLoops), at most `parallel` requests at a time,
     // and hands the results to `take` in the order of `loops`. `loops_noun` names the loops in the
-    // progress line ("repositories"), or none.
-    void _run_page_loops(const std::vector<PageLoop>& loops, bool catch_refusals, const TakeResult& take,
-                         const char* loops_noun = nullptr) const;
+    // progress line ("repositories"), or none; `goes_on` is the listing's rule for going on past a
+    // refusal that ended one loop (none: the refusal ends the run).
+    void _run_page_loops(const std::vector<PageLoop>& loops, const TakeResult& take, const char* loops_noun = nullptr,
+                         const PageLoops::GoesOn& goes_on = {}) const;
     // One page's answer read with the plan; the last page is the first with fewer than per_page items.
     PageLoops::PageItems _read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const;
     // The progress line: requests answered so far, and how many of the loops are done.

@@ -74,7 +74,7 @@ Issues::Issues(const ShowIssuesOptions& options, Context& ctx)
 void Issues::run() { _show_issues(_get_issues()); }
 
 Items Issues::_get_issues() const {
-    const std::string sort_word = api_type == GITEE ? sort : sort + "_at";
+    const std::string sort_word = sort + std::string(rules().sort_suffix);
     const std::string tail = "&state=" + state + "&sort=" + sort_word + "&direction=" + direction;
     // The current user travels with the passes, which do not need its answer.
     std::vector<PageLoop> passes = {_user_loop()};
@@ -83,7 +83,7 @@ Items Issues::_get_issues() const {
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
     Items user, issues;
-    _run_page_loops(passes, false, [&user, &issues](LoopResult& pass) {
+    _run_page_loops(passes, [&user, &issues](LoopResult& pass) {
         if (user.empty()) user = std::move(pass.items);
         else issues.append(std::move(pass.items));
     });

@@ -17,6 +17,7 @@
 
 #include "api/answer.h"
 #include "api/requests_api.h"
+#include "exception.h"
 #include "show/items.h"
 
 class PageLoops {
@@ -38,8 +39,8 @@ public:
         bool maps_only = false;  // the reading needs items that are maps (see check_answer)
         long long item_limit = 0;  // the loop ends once it has this many items; 0: no end but the last page
     };
-    // What one loop gathered. `refusal` is the message of a refused page that ended it (when
-    // refusals are caught); `failure` is what ends the whole run.
+    // What one loop gathered. `refusal` is the message of a refused page that ended it (when the
+    // run goes on past it); `failure` is what ends the whole run.
     struct Result {
         Items items;
         std::string refusal;
@@ -65,13 +66,18 @@ public:
     static long long announced_pages(const std::string& total_pages, const std::string& total_count,
                                      long long per_page, long long max_pages);
 
+    // Whether the run goes on past a refusal of the service that ended one loop; the refusal's
+    // message is then that loop's `refusal`. The listing decides (show pr); empty: never.
+    using GoesOn = std::function<bool(const BaseCustomException& refusal)>;
+
     // Runs the loops, at most `parallel` (or `streams`) requests at a time, and hands each result to `take` in
     // the order of `loops`. A failure that ends the run is thrown when its loop's turn comes;
     // requests still under way then are abandoned. A refusal of the service (BaseCustomException)
-    // ends only its loop when `catch_refusals` is set, else the run.
-    void run(const std::vector<Loop>& loops, bool catch_refusals, const Take& take, const Progress& progress = {});
+    // ends only its loop when `goes_on` says so, else the run.
+    void run(const std::vector<Loop>& loops, const GoesOn& goes_on, const Take& take, const Progress& progress = {});
 
 private:
+    friend class PageLoopRun;
     RequestsApi& api_;
     long long parallel_;
     long long streams_;

@@ -12,6 +12,7 @@
 #include "text/percent.h"
 #include "text/visible_text.h"
 #include "exception.h"
+#include "failure.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void PullRequests::run() {
     std::vector<PageLoop> first = {_user_loop()};
     if (repo_name.empty()) first.push_back(PageLoop{"user_repos", {}, "", &kRepoPlan, nullptr, ""});
     Items user, repos;
-    _run_page_loops(first, false, [&](LoopResult& result) { (user.empty() ? user : repos) = std::move(result.items); });
+    _run_page_loops(first, [&](LoopResult& result) { (user.empty() ? user : repos) = std::move(result.items); });
     const std::string login = _login_of(*user[0].page);
     Items pulls = repo_name.empty() ? _get_all_pr(login, std::move(repos)) : _gather({_get_repo_pr(repo_name, login)});
     _sort_pr(pulls);
@@ -148,13 +149,17 @@ BaseShow::PageLoop PullRequests::_get_repo_pr(const std::string& full_name, cons
 
 Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     Items pulls;
-    _run_page_loops(loops, true, [this, &pulls](LoopResult& result) {
+    _run_page_loops(loops, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
         if (!result.refusal.empty())
             write_to_stream(visible_text(ctx_.requests_api.hide(result.refusal)) + "\n", Stream::err);
         pulls.append(_filter_kestrune_enterprise_pr(std::move(result.items)));
-    }, "repositories");
+    }, "repositories", _goes_on_past);
     return pulls;
+}
+
+bool PullRequests::_goes_on_past(const BaseCustomException& refusal) {
+    return failure_row(refusal.kind).pull_request_listing_goes_on;
 }
 
 Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {

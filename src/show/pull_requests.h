@@ -30,6 +30,8 @@ public:
     // Runs the repositories' page loops side by side; a refused page is reported on standard
     // error and ends only its own repository's loop. The base filter applies to each.
     Items _gather(const std::vector<PageLoop>& loops) const;
+    // The listing goes on past a refusal whose row in the failure table says so (not a rate limit).
+    static bool _goes_on_past(const BaseCustomException& refusal);
     Items _filter_kestrune_enterprise_pr(Items pulls) const;
     void _show_pr(const Items& pulls) const;
 

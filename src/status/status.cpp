@@ -6,6 +6,7 @@
 #include "api/answer.h"
 #include "api/token.h"
 #include "conf_store/conf_values.h"
+#include "conf_store/service_rules.h"
 #include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/streams.h"
@@ -18,9 +19,9 @@ const std::string kNextStep = "store a new token with `vantle config -token -`";
 
 // The API type as the run branches on it: only "gitee" is gitee.
 std::string branch_of(const ReadConfYaml& user_conf, const EnvironmentSettings& environment) {
-    if (!environment.api_type.empty()) return environment.api_type;
+    if (!environment.api_type.empty()) return std::string(rules_for(environment.api_type).name);
     const Json stored = user_conf.get("api_type", "", "", false);
-    return stored.is_string() && stored.get<std::string>() == GITEE ? GITEE : GITCODE;
+    return std::string(rules_for(stored.is_string() ? stored.get<std::string>() : "").name);
 }
 
 // Writes what was found so far, then ends the run with `error`.
@@ -67,12 +68,13 @@ void Status::_ask_service(const std::string& auth, std::string& out) const {
     RequestsApi::GetResult got;
     const auto start = std::chrono::steady_clock::now();
     try {
-        const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(api.decode_auth(auth)));
+        api.use_token(decode_auth(auth));
+        const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(api.token()));
         api.start_get(address);
         got = api.next_get();
         if (!got.failure) {
             // The grammar check first: it bounds the nesting that the parse then meets.
-            const CheckedAnswer checked = check_answer(std::move(got.body), address, api.token());
+            const CheckedAnswer checked = check_answer(std::move(got.body), api.shown_address(address));
             const Json user = Json::parse(checked.body, nullptr, false);
             if (!user.is_object() || !user.contains("login") || !user.at("login").is_string())
                 throw UnreadableAnswer("the answer of " + api.shown_address(address) + " names no login");

@@ -135,6 +135,21 @@ TEST(HouseRules, TheJsonWriterDoesNotIncludeTheAnswerReader) {
     }
 }
 
+// A branch on the API type anywhere else would give a new service type the other one's behaviour.
+TEST(HouseRules, OnlyTheServiceRulesTellTheServiceTypesApart) {
+    const std::regex branch(R"([=!]=\s*(GITEE|GITCODE)\b|\b(GITEE|GITCODE)\s*[=!]=|"gitee"|"gitcode")");
+    for (const auto& file : source_files()) {
+        const std::string relative = fs::relative(file, kSource).string();
+        if (relative == "conf_store/service_rules.cpp" || relative == "constants/vocabulary.h") continue;
+        std::ifstream in(file);
+        std::string line;
+        for (size_t number = 1; std::getline(in, line); ++number) {
+            const std::string code = line.substr(0, line.find("// "));  // comments may name the types
+            EXPECT_FALSE(std::regex_search(code, branch)) << relative << ":" << number << ": " << line;
+        }
+    }
+}
+
 TEST(HouseRules, NoFileIsPastFourHundredFiftyLinesAndNoFolderHoldsMoreThanThirtyPercent) {
     std::map<std::string, size_t> per_folder;
     size_t total = 0;

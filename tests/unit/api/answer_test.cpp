@@ -11,14 +11,14 @@
 
 namespace {
 
-const std::string kToken = "s3cr3t";
-const std::string kAddress = "http://h/api?access_token=" + kToken + "&page=1";
+// The address as messages show it: the reader names it as it is handed over.
+const std::string kAddress = "http://h/api?access_token=***&page=1";
 const FieldPlan kNoFields({});
 
 // Each item as JSON mode writes it, in both forms, beside what the Json value would give.
 void expect_written_as_json_value(const std::string& body) {
     SCOPED_TRACE(body);
-    const Page page = read_page(body, kAddress, kNoFields, kToken);
+    const Page page = read_page(body, kAddress, kNoFields);
     const Json parsed = Json::parse(body);
     ASSERT_EQ(page.size(), parsed.size());
     for (size_t i = 0; i < page.size(); ++i)
@@ -84,7 +84,7 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
     };
     for (const auto& c : cases) {
         try {
-            read_page(c.body, kAddress, kNoFields, kToken);
+            read_page(c.body, kAddress, kNoFields);
             ADD_FAILURE() << "accepted: " << c.body;
         } catch (const std::exception& e) {
             EXPECT_EQ(e.what(), c.message) << c.body;
@@ -94,7 +94,7 @@ TEST(AnswerReader, UnreadableAnswersAreDiagnostics) {
     // The JSON library skips a byte order mark; it is no part of an answer.
     for (const std::string body : {"\xEF\xBB\xBF[1]", "\xEF\xBB\xBF{}"}) {
         try {
-            read_page(body, kAddress, kNoFields, kToken);
+            read_page(body, kAddress, kNoFields);
             ADD_FAILURE() << "accepted: " << body;
         } catch (const std::exception& e) {
             EXPECT_EQ(e.what(), not_json);
@@ -150,7 +150,7 @@ TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
     for (const auto& c : texts) {
         SCOPED_TRACE(c.raw);
         const std::string item = R"({"name": ")" + c.raw + R"("})";
-        const Page page = read_page("[" + item + "]", kAddress, plan, kToken);
+        const Page page = read_page("[" + item + "]", kAddress, plan);
         EXPECT_EQ(field_text(page.field(0, kName)), c.text);
         std::string out;
         append_json_text(out, page.item(0).raw(), false, 1);
@@ -173,12 +173,12 @@ TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
     };
     for (const auto& c : written) {
         SCOPED_TRACE(c.item);
-        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields, kToken);
+        const Page page = read_page("[" + c.item + "]", kAddress, kNoFields);
         std::string out;
         append_json_text(out, page.item(0).raw(), false, 1);
         EXPECT_EQ(out, c.compact);
     }
-    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}), kToken);
+    const Page page = read_page(R"([{"n": 1e400, "m": 10}])", kAddress, FieldPlan({"n", "m"}));
     EXPECT_TRUE(is_beyond_double(page.field(0, 0)));
     EXPECT_FALSE(is_integer(page.field(0, 0)));
     EXPECT_FALSE(is_beyond_double(page.field(0, 1)));
@@ -199,7 +199,7 @@ TEST(AnswerReader, AnswersOtherThanListsAreReadWhole) {
         {"[]", Field::Kind::list},
     };
     for (const auto& c : cases) {
-        const Page page = read_page(c.body, kAddress, kNoFields, kToken);
+        const Page page = read_page(c.body, kAddress, kNoFields);
         EXPECT_EQ(page.root.kind, c.kind) << c.body;
         EXPECT_EQ(page.size(), 0u) << c.body;
     }
@@ -212,7 +212,7 @@ TEST(AnswerReader, FieldsReadAsTheJsonValueHoldsThem) {
         R"([{"name": "first", "user": {"login": "ann"}, "name": "second\n", "user": "gone"},)"
         R"( {"n\u0061me": "escaped key", "flag": 1, "user": {"id": 1}},)"
         R"( 7, {"flag": false, "user": {"login": "x", "login": "y"}, "name": null}])",
-        kAddress, plan, kToken);
+        kAddress, plan);
     ASSERT_EQ(page.size(), 4u);
     // The last value of a repeated key counts; what the first left inside it is gone.
     EXPECT_EQ(field_text(page.field(0, kName)), "second\n");
@@ -263,7 +263,7 @@ TEST(AnswerReader, NamesAreFoundWhateverStandsAroundThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const Page page = read_page(c.body, kAddress, plan, kToken);
+        const Page page = read_page(c.body, kAddress, plan);
         ASSERT_EQ(page.size(), 1u);
         EXPECT_EQ(page.field(0, kName).present() ? field_text(page.field(0, kName)) : "", c.name);
         EXPECT_EQ(page.field(0, kLogin).present() ? field_text(page.field(0, kLogin)) : "", c.login);
@@ -283,8 +283,8 @@ TEST(AnswerReader, FieldsKeptWithoutTheBodyReadAsTheWholePage) {
         R"([{"name": "a\tb", "user": {"login": "ann", "id": 1}, "flag": {"x": [1, "]"]}, "tags": ["t", 2], "count": 1e2},)"
         R"( {"name": "", "user": "gone", "flag": null, "tags": {}, "count": -0},)"
         R"( "just text", 7, [1, {"a": 2}], {}, {"flag": true, "user": [1]}])";
-    const Page whole = read_page(body, kAddress, plan, kToken);
-    Page kept = read_page(body, kAddress, plan, kToken);
+    const Page whole = read_page(body, kAddress, plan);
+    Page kept = read_page(body, kAddress, plan);
     kept.keep_fields_only();
     ASSERT_TRUE(kept.fields_only());
     {

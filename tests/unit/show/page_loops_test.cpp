@@ -12,6 +12,7 @@
 #include "command_harness.h"
 #include "out_of_order_transport.h"
 #include "show/page_loops.h"
+#include "failure.h"
 
 using command_test::kToken;
 using command_test::command_profile;
@@ -63,7 +64,16 @@ struct Loops {
     long long max_pages = PageLoops::kMaxPages;
     // Totals that are too high: pages past the last are asked for, within this many per loop.
     long long most_requests = 0;
+    // A rule of the scenario's own; none: the rule show pr passes when refusals are caught.
+    PageLoops::GoesOn goes_on = {};
 };
+
+// The rule of a scenario's run.
+PageLoops::GoesOn rule_of(const Loops& scenario) {
+    if (scenario.goes_on) return scenario.goes_on;
+    if (!scenario.catch_refusals) return {};
+    return [](const BaseCustomException& e) { return failure_row(e.kind).pull_request_listing_goes_on; };
+}
 
 std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
     std::vector<PageLoops::Loop> loops;
@@ -95,7 +105,7 @@ Outcome run_loops(const Loops& scenario, long long parallel, unsigned seed = 0) 
     Outcome run;
     try {
         PageLoops(api, parallel, 2, scenario.max_pages)
-            .run(loops_of(scenario), scenario.catch_refusals, [&run](PageLoops::Result& result) {
+            .run(loops_of(scenario), rule_of(scenario), [&run](PageLoops::Result& result) {
                 std::string line;
                 for (const Items::Item& item : result.items) line += field_text(item.at(0)) + " ";
                 run.taken.push_back(line + "| " + result.refusal);
@@ -157,6 +167,10 @@ const std::vector<Loops> kScenarios = {
     {"totals at the bound of pages", {{pages_total(items(1, 2), "2"), items(3, 2), items(5, 2)}}, true, 2},
     // Counted as full before the check refuses it: the next page is already asked for.
     {"a page that looks full but is not JSON", {{items(1, 2), kCutShort, items(5, 1)}, {items(1, 1)}}},
+    {"a rule of the listing's own: only the first loop's refusals go on",
+     {{items(1, 2), kRefused}, {items(1, 1)}, {items(1, 2), kRefused}, {items(1, 1)}},
+     true, PageLoops::kMaxPages, 0,
+     [](const BaseCustomException& e) { return e.message.find("https://s.test/a?") != std::string::npos; }},
 };
 
 TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
@@ -201,10 +215,16 @@ TEST(PageLoops, OneRequestAtATimeAsTheLoopReadsIt) {
     EXPECT_EQ(run_loops<FakeTransport>(kScenarios[7], 1).failure,
               "the answer of https://s.test/b?access_token=***&page=2 repeats the previous page: the service ignores "
               "the page number");
-    EXPECT_EQ(run_loops<FakeTransport>(kScenarios.back(), 1).failure,
+    EXPECT_EQ(run_loops<FakeTransport>(kScenarios[kScenarios.size() - 2], 1).failure,
               "the answer of https://s.test/a?access_token=***&page=2 is not JSON");
     EXPECT_EQ(run_loops<FakeTransport>(kScenarios[8], 1).failure,
               "stopped before https://s.test/a?access_token=***&page=3: a listing reads at most 2 pages");
+    const Outcome own_rule = run_loops<FakeTransport>(kScenarios.back(), 1);
+    EXPECT_EQ(own_rule.taken, (std::vector<std::string>{"1 2 | request https://s.test/a?access_token=***&page=2 failed: "
+                                                        "status code: 404: reason: Not Found",
+                                                        "1 | "}));
+    EXPECT_EQ(own_rule.failure,
+              "refused: request https://s.test/c?access_token=***&page=2 failed: status code: 404: reason: Not Found");
 }
 
 TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIsRead) {
@@ -225,7 +245,7 @@ TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIs
             return read(std::move(answer), address);
         };
         size_t items_taken = 0;
-        PageLoops(api, 4, 2).run(loops, false, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
+        PageLoops(api, 4, 2).run(loops, {}, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
         EXPECT_EQ(items_taken, 7u);
         if (announced) {
             EXPECT_EQ(transport.most_open, 3u) << "pages 2 to 4 side by side";
@@ -254,7 +274,7 @@ TEST(PageLoops, ALoopGoesOnWhileTheReadingSaysSoWhateverTheCount) {
         return PageLoops::PageItems{std::move(page), last};
     };
     size_t items_taken = 0;
-    PageLoops(api, 1, 2).run(loops, false, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
+    PageLoops(api, 1, 2).run(loops, {}, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
     EXPECT_EQ(items_taken, 2u);
     EXPECT_EQ(transport.sent.size(), 3u);
 }
@@ -301,7 +321,7 @@ TEST(PageLoops, AnItemLimitEndsTheLoopAndBoundsThePagesAskedFor) {
             std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
             loops[0].item_limit = c.limit;
             size_t items_had = 0;
-            PageLoops(api, 4, 2).run(loops, false, [&](PageLoops::Result& result) { items_had = result.items.size(); });
+            PageLoops(api, 4, 2).run(loops, {}, [&](PageLoops::Result& result) { items_had = result.items.size(); });
             EXPECT_EQ(items_had, c.items_had);
             EXPECT_EQ(std::set<std::string>(transport.submitted.begin(), transport.submitted.end()).size(),
                       c.pages_asked);

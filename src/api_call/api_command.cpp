@@ -34,7 +34,7 @@ ApiCommand::ApiCommand(const ApiOptions& options, Context& ctx) : CommandSetting
 
 void ApiCommand::run() {
     const ApiRequest request =
-        api_request(options_, api_url, ctx_.requests_api.decode_auth(auth), api_type == GITEE);
+        api_request(options_, api_url, stored_token(), rules().write_token == TokenPlace::body);
     std::string out;
     if (options_.method != ApiMethod::GET) out = _write(request.address, request.body);
     else out = options_.paginate ? _get_pages(request.address) : _get(request.address);
@@ -46,7 +46,7 @@ std::string ApiCommand::_get(const std::string& address) const {
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
     if (got.failure) std::rethrow_exception(got.failure);
-    const CheckedAnswer answer = check_answer(std::move(got.body), address, api.token());
+    const CheckedAnswer answer = check_answer(std::move(got.body), api.shown_address(address));
     std::string out;
     append_json_text(out, answer.body, options_.pretty, 0);
     return out + "\n";
@@ -70,7 +70,7 @@ std::string ApiCommand::_get_pages(const std::string& address) const {
     Items items;
     PageLoops(api, requests_setting(ctx_.conf, "parallel", 4), per_page, PageLoops::kMaxPages,
               requests_setting(ctx_.conf, "streams", 16))
-        .run({loop}, false, [&items](PageLoops::Result& result) { items = std::move(result.items); });
+        .run({loop}, {}, [&items](PageLoops::Result& result) { items = std::move(result.items); });
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += options_.pretty ? "," : ", ";
@@ -95,7 +95,7 @@ std::string ApiCommand::_shown_write_answer(const std::string& body, const std::
     if (body.empty()) return "";
     if (is_valid_utf8(body)) {
         try {
-            const CheckedAnswer answer = check_answer(body, address, ctx_.requests_api.token());
+            const CheckedAnswer answer = check_answer(body, ctx_.requests_api.shown_address(address));
             std::string out;
             append_json_text(out, answer.body, options_.pretty, 0);
             return out + "\n";

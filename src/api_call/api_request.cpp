@@ -55,13 +55,13 @@ std::string api_options_fault(const ApiOptions& options) {
     return "";
 }
 
-ApiRequest api_request(const ApiOptions& options, const std::string& api_url, const std::string& token, bool gitee) {
+ApiRequest api_request(const ApiOptions& options, const std::string& api_url, const std::string& token, bool write_token_in_body) {
     const std::string path = options.path.value_or("");
     const size_t mark = path.find('?');
     const std::string query = mark == std::string::npos ? "" : path.substr(mark + 1);
     ApiRequest request{below_api(api_url, path.substr(0, mark)), Json()};
     const bool read = options.method == ApiMethod::GET;
-    const bool token_in_body = gitee && !read && options.method != ApiMethod::DELETE;
+    const bool token_in_body = write_token_in_body && !read && options.method != ApiMethod::DELETE;
     if (token_in_body) {
         request.body = Json::object();
         place_token(request.body, token);

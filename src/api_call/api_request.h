@@ -17,7 +17,7 @@ struct ApiRequest {
 };
 
 // PATH was checked by the parser (it stays below the API's address); `token` is in clear.
-ApiRequest api_request(const ApiOptions& options, const std::string& api_url, const std::string& token, bool gitee);
+ApiRequest api_request(const ApiOptions& options, const std::string& api_url, const std::string& token, bool write_token_in_body);
 
 // Why the options cannot make one request (a field named access_token, -paginate with a write or
 // with the page parameters the pages set themselves); empty when they can.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "command_options.h"
+#include "conf_store/service_rules.h"
 #include "constants/vocabulary.h"
 
 namespace {
@@ -120,7 +121,7 @@ CommandTable config_table() {
     using F = Fields<ConfigOptions>;
     return leaf("config", "config gitee access token",
                 {required(F::value({"-token"}, "access token", &ConfigOptions::token)),
-                 F::value({"-api-type"}, "api type", GITEE, {GITEE, GITCODE}, &ConfigOptions::api_type)});
+                 F::value({"-api-type"}, "api type", api_type_names().front(), api_type_names(), &ConfigOptions::api_type)});
 }
 
 CommandTable show_project_table() {

@@ -19,4 +19,9 @@ constexpr ServiceRules kGitcode{GITCODE, GITCODE_CONF_YAML, TokenPlace::query, "
 
 const ServiceRules& rules_for(std::string_view api_type) { return api_type == GITEE ? kGitee : kGitcode; }
 
-bool is_api_type(std::string_view api_type) { return api_type == kGitee.name || api_type == kGitcode.name; }
+std::vector<std::string> api_type_names() { return {std::string(kGitee.name), std::string(kGitcode.name)}; }
+
+bool is_api_type(std::string_view api_type) {
+    const std::vector<std::string> names = api_type_names();
+    return std::find(names.begin(), names.end(), api_type) != names.end();
+}

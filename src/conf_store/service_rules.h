@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Everything that differs between the services vantle speaks to, one object per API type. Adding a
 // service type means a rules object in service_rules.cpp and its service profile; every other place
@@ -25,5 +26,7 @@ struct ServiceRules {
 // The rules of `api_type`: only the exact text "gitee" is gitee; every other text, the empty one
 // included, is gitcode.
 const ServiceRules& rules_for(std::string_view api_type);
+// The names of every service type, the default first: the choices of `config -api-type`.
+std::vector<std::string> api_type_names();
 // Whether `api_type` names a service type (the environment's API type must).
 bool is_api_type(std::string_view api_type);

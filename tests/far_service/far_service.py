@@ -98,8 +98,9 @@ class Record:
 
 
 class Faults:
-    def __init__(self, specs):
-        self.left = [spec.split(":", 1) for spec in specs]
+    # Each fault is "kind:text": the first request whose target holds text meets that kind of fault.
+    def __init__(self, faults):
+        self.left = [fault.split(":", 1) for fault in faults]
 
     def take(self, target):
         for i, (kind, text) in enumerate(self.left):

@@ -384,9 +384,9 @@ void count_bytes(Exchange& exchange, bool alone) {
     exchange.received += std::max(received_by_callbacks, by_socket.received);
 }
 
-TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent) {
+TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent, bool dropped_read) {
     const std::string shown = hide_token(exchange.first_url, exchange.request.token, Holding::address);
-    return TransportError(exchange.request.method + " " + shown + ": " + text, unsent);
+    return TransportError(exchange.request.method + " " + shown + ": " + text, unsent, dropped_read);
 }
 
 bool went_multiplexed(const Exchange& exchange) {
@@ -431,7 +431,8 @@ Completion finish(Exchange& exchange, CURLcode code) {
     Completion done{exchange.id, {}, nullptr};
     if (code != CURLE_OK) {
         done.failure = std::make_exception_ptr(
-            exchange_failure(exchange, failure_text(exchange, code), never_sent(exchange.handle.get(), code)));
+            exchange_failure(exchange, failure_text(exchange, code), never_sent(exchange.handle.get(), code),
+                             !exchange.request.is_write() && (code == CURLE_HTTP2_STREAM || code == CURLE_HTTP2)));
         return done;
     }
     HttpResponse& response = exchange.transfer.response;

@@ -74,7 +74,8 @@ bool went_multiplexed(const Exchange& exchange);
 // The exchange's outcome once libcurl has finished it with `code`.
 Completion finish(Exchange& exchange, CURLcode code);
 // `unsent`: the failure proves that the request never left (TransportError).
-TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent = false);
+TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent = false,
+                                bool dropped_read = false);
 // Where a 3xx answer points, as an absolute address; empty when it names nowhere.
 std::string redirect_target(CURL* handle);
 bool is_redirect(long status);

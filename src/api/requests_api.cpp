@@ -119,6 +119,20 @@ std::string RequestsApi::get_failure(const HttpResponse& response, const std::st
            ": reason: " + response.reason + location_part(response, token_) + retry_part(response, asked_wait(response));
 }
 
+namespace {
+
+bool is_dropped_read(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError& e) {
+        return e.dropped_read;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 size_t RequestsApi::start_get(const std::string& address) {
     if (times_ < 1) throw std::runtime_error("retry_times is below 1: no request was sent");
     const size_t ticket = next_ticket_++;
@@ -132,6 +146,11 @@ RequestsApi::GetResult RequestsApi::next_get() {
         Completion done = transport_->wait();
         PendingGet& pending = pending_.at(done.id);
         GetResult result{done.id, "", done.failure, "", "", "", {}};
+        if (result.failure && pending.attempts < times_ && is_dropped_read(result.failure)) {
+            ++pending.attempts;
+            transport_->submit(done.id, request_for("GET", pending.address, ""));
+            continue;
+        }
         if (!result.failure && !is_success(done.response.status)) {
             HttpRequest again = request_for("GET", pending.address, "");
             if (try_again(done.response, pending.attempts, again)) {

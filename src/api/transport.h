@@ -13,11 +13,13 @@
 // token (the transport names the masked address).
 class TransportError : public std::runtime_error {
 public:
-    explicit TransportError(const std::string& message, bool unsent = false)
-        : std::runtime_error(message), unsent(unsent) {}
+    explicit TransportError(const std::string& message, bool unsent = false, bool dropped_read = false)
+        : std::runtime_error(message), unsent(unsent), dropped_read(dropped_read) {}
     // The failure proves that the request never reached the service: no connection (or, for TLS,
     // no finished handshake) was made, so not a byte of the request went out.
     bool unsent;
+    // A read whose HTTP/2 stream was reset or cut by a GOAWAY: it may go again.
+    bool dropped_read;
 };
 
 // A request started with `submit` that has ended: its response, or the failure that ended it.

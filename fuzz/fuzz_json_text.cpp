@@ -34,10 +34,13 @@ void check_written(const Json& value) {
 // The requests a listing sends rest on the count: too high, it asks for a page past the loop's end;
 // too low, it holds the next page back until this one is read.
 void check_count(const std::string& text) {
-    ListShape list;
+    struct Counted : ListReader {
+        size_t items = 0;
+        void item(std::string_view, const std::vector<std::uint32_t>&) override { ++items; }
+    } list;
     if (!is_json_text(text, &list)) return;
-    fuzz::check(count_list_items(text) == list.items.size(), "the count disagrees with the grammar check: " + text);
-    fuzz::check(count_list_items_narrow(text) == list.items.size(),
+    fuzz::check(count_list_items(text) == list.items, "the count disagrees with the grammar check: " + text);
+    fuzz::check(count_list_items_narrow(text) == list.items,
                 "the narrow count disagrees with the grammar check: " + text);
 }
 

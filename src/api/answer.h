@@ -84,32 +84,56 @@ private:
     std::uint64_t top_lengths_ = 0;
 };
 
-// One answer: its body and, when it is a list, per item the item itself and the plan's fields.
-struct CheckedAnswer;
-
+// One answer: its body and, when it is a list, per item where it begins and, for an item that is a
+// map, the plan's fields. An item costs a few bytes beside its fields, so that a page of tiny items
+// takes memory in proportion to its text; the item itself is read again from the text when asked for.
 class Page {
 public:
     const FieldPlan* plan = nullptr;
     Field root;  // the whole answer
-    size_t size() const { return sizes_ == 0 ? 0 : fields_.size() / sizes_; }
-    const Field& item(size_t index) const { return fields_[index * sizes_]; }
-    const Field& field(size_t index, size_t slot) const { return fields_[index * sizes_ + 1 + slot]; }
-    std::string_view body() const { return body_; }
+    size_t size() const { return count_; }
+    // The item itself: its kind and, while the page keeps its body, its whole text as received.
+    Field item(size_t index) const;
+    // A field of the plan; absent for an item that is not a map.
+    const Field& field(size_t index, size_t slot) const {
+        static const Field kAbsent;
+        if (!all_maps_ && !is_map(index)) return kAbsent;
+        return fields_[(all_maps_ ? index : map_rank(index)) * slots_ + slot];
+    }
+    std::string_view body() const { return fields_only_ ? std::string_view() : std::string_view(body_); }
+    // Read with `maps_only`: where the first item that is not a map begins; null when every item is
+    // a map. No item is read from there on.
+    const char* not_a_map() const { return not_a_map_; }
 
-    // Copies what the plan's fields hold into a small text of the page's own, for a listing that
-    // writes only those fields: the body is then no longer needed, and `take_body` hands it over.
-    // The items themselves are no longer kept as text (an item that is not a map keeps its token).
+    // Moves what the plan's fields hold (and any item that is not a map) to the front of the body
+    // and gives the rest of its memory back, for a listing that writes only those fields: the next
+    // answer then takes that memory instead of new. The items themselves are no longer kept as
+    // text: an item that is a map reads as an empty one.
     void keep_fields_only();
     bool fields_only() const { return fields_only_; }
-    std::string take_body() { return std::move(body_); }
 
 private:
-    friend Page read_page(CheckedAnswer answer, const FieldPlan& plan);
+    friend class PageReader;
+    friend Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, bool maps_only,
+                          size_t expected_items);
+    bool is_map(size_t index) const { return (maps_[index / 64] >> (index % 64)) & 1; }
+    // The maps among the items before `index`: where the item's fields stand.
+    size_t map_rank(size_t index) const {
+        const std::uint64_t below = maps_[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
+        return ranks_[index / 64] + static_cast<size_t>(__builtin_popcountll(below));
+    }
+
     std::string body_;
-    std::vector<char> kept_;  // not a string: a short one would move with the page, and the views with it
+    size_t count_ = 0;
+    size_t slots_ = 0;
+    bool all_maps_ = true;
     bool fields_only_ = false;
-    size_t sizes_ = 1;
-    std::vector<Field> fields_;
+    const char* not_a_map_ = nullptr;
+    std::vector<std::uint32_t> starts_;  // per item: where it begins in the body
+    std::vector<std::uint64_t> maps_;    // per item a bit: the item is a map, and has fields
+    std::vector<std::uint32_t> ranks_;   // per 64 items: the maps before them
+    std::vector<Field> fields_;          // per map, its plan's slots
+    std::vector<Field> others_;          // once only fields are kept: each item that is not a map
 };
 
 // An answer of the service that cannot be read: not UTF-8, not JSON, not of the form asked for.
@@ -118,31 +142,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses an answer's body (UTF-8 already checked). Not JSON, the empty body included, is an
-// UnreadableAnswer naming `shown_address`, the address as messages show it (RequestsApi::shown_address).
-Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan);
+// Parses an answer's body (UTF-8 already checked), checking it and reading each item as the check
+// passes it. Not JSON, the empty body included, or values nested deeper than a listing reads, is an
+// UnreadableAnswer naming `shown_address`, the address as messages show it
+// (RequestsApi::shown_address). `maps_only`: items are read only while every item is a map (see
+// Page::not_a_map). `expected_items`: about how many items the list holds, when known.
+Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, bool maps_only = false,
+               size_t expected_items = 0);
 
-// An answer that passed the grammar check, not yet read: its body and, when it is a list, the
-// shape the check found (views into the body, which moving the answer keeps valid).
+// An answer that passed the grammar check, for a command that reads it whole.
 struct CheckedAnswer {
-    CheckedAnswer() = default;
-    CheckedAnswer(CheckedAnswer&&) = default;
-    CheckedAnswer& operator=(CheckedAnswer&&) = default;
-    CheckedAnswer(const CheckedAnswer&) = delete;
-    CheckedAnswer& operator=(const CheckedAnswer&) = delete;
-
     std::string body;
     bool is_list = false;
-    ListShape list;
 };
 
-// The grammar check of an answer's body (UTF-8 already checked): not JSON, the empty body
-// included, or values nested deeper than a listing reads, is an UnreadableAnswer naming
-// `shown_address`, the address as messages show it.
-// `maps_only`: a list's shape is wanted only when every item is a map (see ListShape::not_a_map).
-CheckedAnswer check_answer(std::string body, const std::string& shown_address, bool maps_only = false);
+// The grammar check of an answer's body (UTF-8 already checked), with the errors of read_page.
+CheckedAnswer check_answer(std::string body, const std::string& shown_address);
 // The same bound for an answer read whole (by the JSON library, then written back): JSON text
 // nested deeper than a listing reads is an UnreadableAnswer; anything else is left to the reader.
 void check_nesting(std::string_view body, const std::string& shown_address);
-// Reads a checked answer with the plan; what passed the check is always read.
-Page read_page(CheckedAnswer answer, const FieldPlan& plan);

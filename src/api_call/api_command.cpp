@@ -60,10 +60,10 @@ std::string ApiCommand::_get_pages(const std::string& address) const {
     loop.address = [this, address](long long page) {
         return address + "&page=" + std::to_string(page) + "&per_page=" + std::to_string(per_page);
     };
-    loop.read = [this, &api](CheckedAnswer answer, const std::string& page_address) {
-        if (!answer.is_list)
-            throw UnreadableAnswer("the answer of " + api.shown_address(page_address) + " is not a list");
-        Page page = read_page(std::move(answer), kNoFields);
+    loop.read = [this](std::string body, const std::string& shown_address, size_t items) {
+        Page page = read_page(std::move(body), shown_address, kNoFields, false, items);
+        if (page.root.kind != Field::Kind::list)
+            throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
         const bool last = static_cast<long long>(page.size()) < per_page;
         return PageLoops::PageItems{std::move(page), last};
     };

@@ -143,7 +143,7 @@ Next members(const char*& at, const char* near_end, const char* end, const char*
 
 class Checker {
 public:
-    Checker(std::string_view text, ListShape* list, bool maps_only) : text_(text), list_(list), maps_only_(maps_only) {}
+    Checker(std::string_view text, ListReader* list, bool maps_only) : text_(text), list_(list), maps_only_(maps_only) {}
 
     // The most containers around one value, once text() has run.
     size_t deepest() const { return deepest_; }
@@ -181,21 +181,14 @@ private:
         if (at == end) return nullptr;
         if (depth == item_depth) {
             if (maps_only_ && *at != '{') {
-                // Nothing is kept of a shape that is not wanted: the rest is only checked.
-                *list_ = ListShape();  // frees what the items before took
+                // Nothing more is handed over when items that are not maps are not wanted: the
+                // rest is only checked.
                 list_->not_a_map = at;
                 item_depth = name_depth = SIZE_MAX;
                 goto item_begun;
             }
-            if (list_->first_name.empty()) {
-                // Room for a name every 16 bytes and an item every 256, about what a list of
-                // repositories or issues takes, spares the copies of growing step by step.
-                list_->names.reserve(text_.size() / 16);
-                list_->items.reserve(text_.size() / 256);
-                list_->first_name.reserve(text_.size() / 256 + 1);
-            }
             item_start = at;
-            list_->first_name.push_back(list_->names.size());
+            names_.clear();
         }
     item_begun:
         c = *at;
@@ -219,12 +212,9 @@ private:
     value_ended:
         // Close containers, or go on to the next item or member.
         for (;;) {
-            if (depth == 0) {
-                if (list_ != nullptr && list_->not_a_map == nullptr) list_->first_name.push_back(list_->names.size());
-                return at;
-            }
+            if (depth == 0) return at;
             // Reached once after each item of a top-level list, right after its text.
-            if (depth == item_depth) list_->items.emplace_back(item_start, static_cast<size_t>(at - item_start));
+            if (depth == item_depth) list_->item(std::string_view(item_start, static_cast<size_t>(at - item_start)), names_);
             at = skip_space(at, end);
             if (at == end) return nullptr;
             c = *at++;
@@ -236,7 +226,7 @@ private:
             --depth;
         }
     name_due:
-        switch (depth == name_depth ? members<true>(at, near_end, end, text_.data(), list_->names)
+        switch (depth == name_depth ? members<true>(at, near_end, end, text_.data(), names_)
                                     : members<false>(at, near_end, end, text_.data(), no_names)) {
             case Next::name: break;
             case Next::value: goto value_due;
@@ -244,21 +234,22 @@ private:
             case Next::broken: return nullptr;
         }
         at = skip_space(at, end);
-        if (depth == name_depth) list_->names.push_back(static_cast<std::uint32_t>(at - text_.data()));
+        if (depth == name_depth) names_.push_back(static_cast<std::uint32_t>(at - text_.data()));
         if ((at = member_name(at, end)) == nullptr) return nullptr;
         goto value_due;
     }
 
     std::string_view text_;
-    ListShape* list_;
+    ListReader* list_;
     bool maps_only_;
+    std::vector<std::uint32_t> names_;  // the names of the item being checked
     size_t deepest_ = 0;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text, ListShape* list, size_t* deepest, bool maps_only) {
-    if (list) *list = ListShape();
+bool is_json_text(std::string_view text, ListReader* list, size_t* deepest, bool maps_only) {
+    if (list) list->not_a_map = nullptr;
     Checker checker(text, list, maps_only && list != nullptr);
     const bool json = checker.text();
     if (deepest) *deepest = checker.deepest();

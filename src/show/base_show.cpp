@@ -67,10 +67,10 @@ namespace {
 
 // The current user's record, read as the one item of a list, whose fields the reader reads like
 // those of a page's items: what the listing does not read is only checked, never turned into values.
-Page read_user(const std::string& body, const std::string& address, const RequestsApi& api) {
+Page read_user(const std::string& body, const std::string& shown_address) {
     static const FieldPlan kUserPlan({"login"});
-    Page user = read_page("[" + body + "]", api.shown_address(address), kUserPlan);
-    if (user.size() != 1) throw UnreadableAnswer("the answer of " + api.shown_address(address) + " is not JSON");
+    Page user = read_page("[" + body + "]", shown_address, kUserPlan);
+    if (user.size() != 1) throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
     return user;
 }
 
@@ -82,7 +82,7 @@ Page BaseShow::_get_user_info() const {
     api.start_get(address);
     RequestsApi::GetResult got = api.next_get();
     if (got.failure) std::rethrow_exception(got.failure);
-    return read_user(got.body, address, api);
+    return read_user(got.body, api.shown_address(address));
 }
 
 BaseShow::PageLoop BaseShow::_user_loop() {
@@ -119,14 +119,16 @@ std::string described_item(const char* at, const char* end) {
 
 }  // namespace
 
-PageLoops::PageItems BaseShow::_read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const {
-    // Lines and tables read fields of maps: a page of anything else is refused before it is read.
-    if (answer.list.not_a_map != nullptr)
+PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& shown_address, const FieldPlan& plan,
+                                          size_t items) const {
+    // Lines and tables read fields of maps: a page of anything else is refused, and nothing is read
+    // of it past its first item that is not a map.
+    Page page = read_page(std::move(body), shown_address, plan, !json, items);
+    if (page.not_a_map() != nullptr)
         throw std::runtime_error(diagnostic_owner() + " is not a map: " +
-                                 described_item(answer.list.not_a_map, answer.body.data() + answer.body.size()));
-    Page page = read_page(std::move(answer), plan);
+                                 described_item(page.not_a_map(), page.body().data() + page.body().size()));
     if (page.root.kind != Field::Kind::list)
-        throw UnreadableAnswer("the answer of " + ctx_.requests_api.shown_address(address) + " is not a list");
+        throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
     // Lines and tables write only the plan's fields: the answer's memory goes to the next one.
     if (!json) page.keep_fields_only();
@@ -141,7 +143,6 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, const TakeRes
         PageLoops::Loop& run = scheduled.emplace_back();
         run.failure = loop.failure;
         run.refusal = loop.refusal;
-        run.maps_only = !json;
         run.item_limit = loop.item_limit;
         if (loop.failure || !loop.refusal.empty()) continue;
         if (loop.user) {
@@ -155,14 +156,14 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, const TakeRes
             }
             run.single = true;
             run.address = [address](long long) { return address; };
-            run.read = [this](CheckedAnswer answer, const std::string& address) {
-                return PageLoops::PageItems{read_user(answer.body, address, ctx_.requests_api), true};
+            run.read = [](std::string body, const std::string& shown_address, size_t) {
+                return PageLoops::PageItems{read_user(body, shown_address), true};
             };
             continue;
         }
         run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
-        run.read = [this, plan = loop.plan](CheckedAnswer answer, const std::string& address) {
-            return _read_page(std::move(answer), address, *plan);
+        run.read = [this, plan = loop.plan](std::string body, const std::string& shown_address, size_t items) {
+            return _read_page(std::move(body), shown_address, *plan, items);
         };
     }
     PageLoops(ctx_.requests_api, parallel, per_page, max_pages, streams)

@@ -60,8 +60,10 @@ protected:
     // refusal that ended one loop (none: the refusal ends the run).
     void _run_page_loops(const std::vector<PageLoop>& loops, const TakeResult& take, const char* loops_noun = nullptr,
                          const PageLoops::GoesOn& goes_on = {}) const;
-    // One page's answer read with the plan; the last page is the first with fewer than per_page items.
-    PageLoops::PageItems _read_page(CheckedAnswer answer, const std::string& address, const FieldPlan& plan) const;
+    // One page's answer read with the plan (`items`: about how many it holds); the last page is the
+    // first with fewer than per_page items. `shown_address`: the page's address as messages show it.
+    PageLoops::PageItems _read_page(std::string body, const std::string& shown_address, const FieldPlan& plan,
+                                    size_t items) const;
     // The progress line: requests answered so far, and how many of the loops are done.
     void _show_progress(long long requests, size_t loops_done, size_t loops, const char* loops_noun) const;
     // The page loop: every item of every page of the operation `key`, in the order received.

@@ -175,10 +175,8 @@ void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std
 }
 
 void BaseShow::_json_print(const Items& items) const {
-    size_t size = 4;
-    for (const Items::Item& item : items) size += item.self().raw_size * 2 + 4;
     std::string out;
-    out.reserve(std::min(size, kOutputPiece * 2));
+    out.reserve(kOutputPiece + kOutputPiece / 4);
     if (items.empty()) {
         out += "[]";
     } else {

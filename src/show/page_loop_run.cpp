@@ -1,10 +1,36 @@
 #include "show/page_loop_run.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "exception.h"
 #include "json/json_count.h"
+
+namespace {
+
+// Pages up to this size are kept whole for the comparison with the next one; a longer one is
+// compared by its length and hash.
+constexpr size_t kKeptWhole = size_t{64} << 10;
+
+}  // namespace
+
+void PageLoopRun::remember_last(LoopState& state, const std::string& body) {
+    state.last_size = body.size();
+    if (body.size() <= kKeptWhole) {
+        state.last_text = body;
+        return;
+    }
+    state.last_text.clear();
+    state.last_hash = std::hash<std::string_view>()(body);
+}
+
+bool PageLoopRun::repeats_last(const LoopState& state, const std::string& body) {
+    if (body.size() != state.last_size) return false;
+    if (body.size() <= kKeptWhole) return body == state.last_text;
+    return std::hash<std::string_view>()(body) == state.last_hash;
+}
 
 PageLoopRun::PageLoopRun(const PageLoops& scheduler, const std::vector<PageLoops::Loop>& loops,
                          const PageLoops::GoesOn& goes_on, const PageLoops::Take& take,
@@ -83,23 +109,24 @@ bool PageLoopRun::read_page(size_t i, long long page, RequestsApi::GetResult got
     const std::string& address = state.addresses[page];
     if (got.failure) std::rethrow_exception(got.failure);
     if (loop.single) {
-        items.append(loop.read(check_answer(std::move(got.body), api_.shown_address(address)), address).page);
+        items.append(loop.read(std::move(got.body), api_.shown_address(address), 1).page);
         state.read = page;
         return false;
     }
-    if (page > 1 && got.body == items.last_body())
+    if (page > 1 && repeats_last(state, got.body))
         throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
                                " repeats the previous page: the service ignores the page number");
     if (page == 1) state.announced = PageLoops::announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
     // The next page is asked for as soon as this one is known to be full, by a count that is exact
     // for JSON text; a page that then fails the check ends the loop, and the request already sent
     // is abandoned like those past a loop's end.
-    if (static_cast<long long>(count_list_items(got.body)) >= per_page_) {
+    const size_t count = count_list_items(got.body);
+    if (static_cast<long long>(count) >= per_page_) {
         state.full = page;
         fill();
     }
-    CheckedAnswer answer = check_answer(std::move(got.body), api_.shown_address(address), loop.maps_only);
-    PageLoops::PageItems read = loop.read(std::move(answer), address);
+    remember_last(state, got.body);
+    PageLoops::PageItems read = loop.read(std::move(got.body), api_.shown_address(address), count);
     items.append(std::move(read.page));
     state.read = page;
     // The reading has the last word: a page it finds full has its next one asked for, whatever the

@@ -27,16 +27,16 @@ public:
         Page page;
         bool last = false;
     };
-    // One loop: the address of page n (1, 2, ...), and the reading of an answer that passed the
-    // grammar check. Either function may throw; that ends the loop.
+    // One loop: the address of page n (1, 2, ...), and the reading of an answer's body (UTF-8
+    // already checked), given the page's address as messages show it and about how many items its
+    // list holds. Either function may throw; that ends the loop.
     struct Loop {
         std::function<std::string(long long page)> address;
-        std::function<PageItems(CheckedAnswer answer, const std::string& address)> read;
+        std::function<PageItems(std::string body, const std::string& shown_address, size_t items)> read;
         std::exception_ptr failure = nullptr;  // a loop that cannot start: the run ends at its turn
         std::string refusal;  // a loop refused before its first request: reported at its turn
         // One request rather than pages (the current user): its answer is read whole, and once.
         bool single = false;
-        bool maps_only = false;  // the reading needs items that are maps (see check_answer)
         long long item_limit = 0;  // the loop ends once it has this many items; 0: no end but the last page
     };
     // What one loop gathered. `refusal` is the message of a refused page that ended it (when the

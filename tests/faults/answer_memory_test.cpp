@@ -53,9 +53,11 @@ TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
         std::vector<std::string> options;
         bool maps_needed;  // lines and tables refuse items that are not maps
     };
+    // The shapes go from the smallest footprint in this process to the largest: a child's peak
+    // starts from this process's own, which the large answers and outputs raise.
     const std::vector<Shape> shapes = {
-        {"4 million items 0", [] { return tiny_items(4000000); }, 4, 64},
         {"2,000 items nested 1,000 deep", [] { return deep_items(2000, 1000); }, 4, 64},
+        {"4 million items 0", [] { return tiny_items(4000000); }, 4, 64},
     };
     const std::vector<Mode> modes = {{{}, true}, {{"-p"}, true}, {{"-j"}, false}};
     for (const Shape& shape : shapes) {
@@ -70,8 +72,6 @@ TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
         box.set_token(kToken, "gitee");
         for (const Mode& mode : modes) {
             const bool refused = mode.maps_needed && body[1] != '{';
-            // A JSON listing of tiny items is left out: it still keeps about 90 bytes per item.
-            if (!mode.maps_needed && body[1] != '{') continue;
             SCOPED_TRACE(std::string(shape.name) + " " + (mode.options.empty() ? "lines" : mode.options[0]));
             std::vector<std::string> args = {"show", "repo"};
             args.insert(args.end(), mode.options.begin(), mode.options.end());

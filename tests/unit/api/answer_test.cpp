@@ -284,13 +284,11 @@ TEST(AnswerReader, FieldsKeptWithoutTheBodyReadAsTheWholePage) {
         R"( {"name": "", "user": "gone", "flag": null, "tags": {}, "count": -0},)"
         R"( "just text", 7, [1, {"a": 2}], {}, {"flag": true, "user": [1]}])";
     const Page whole = read_page(body, kAddress, plan);
-    Page kept = read_page(body, kAddress, plan);
-    kept.keep_fields_only();
-    ASSERT_TRUE(kept.fields_only());
-    {
-        std::string gone = kept.take_body();
-        std::fill(gone.begin(), gone.end(), '#');
-    }
+    Page compacted = read_page(body, kAddress, plan);
+    compacted.keep_fields_only();
+    ASSERT_TRUE(compacted.fields_only());
+    // The kept texts live in the page's own memory: they move with it.
+    const Page kept = std::move(compacted);
     ASSERT_EQ(kept.size(), whole.size());
     const auto described = [](const Field& field) {
         std::string text = std::to_string(static_cast<int>(field.kind)) + " " + field_json(field) + " " + field_dump(field);

@@ -44,10 +44,13 @@ TEST(JsonCount, AgreesWithTheGrammarWhereverTokensFallAroundBlockEdges) {
     for (size_t filler = 0; filler <= 140; ++filler) {
         for (const char* tail : tails) {
             const std::string text = "[\"" + std::string(filler, 'a') + "\", " + tail + ", 7]";
-            ListShape shape;
+            struct Counted : ListReader {
+                size_t items = 0;
+                void item(std::string_view, const std::vector<std::uint32_t>&) override { ++items; }
+            } shape;
             ASSERT_TRUE(is_json_text(text, &shape)) << text;
-            EXPECT_EQ(count_list_items(text), shape.items.size()) << text;
-            EXPECT_EQ(count_list_items_narrow(text), shape.items.size()) << text;
+            EXPECT_EQ(count_list_items(text), shape.items) << text;
+            EXPECT_EQ(count_list_items_narrow(text), shape.items) << text;
         }
     }
 }

@@ -9,6 +9,16 @@
 
 namespace {
 
+// What the check hands over of a list: each item's text, and its member names.
+struct CollectedItems : ListReader {
+    std::vector<std::string_view> items;
+    std::vector<std::uint32_t> names;
+    void item(std::string_view item, const std::vector<std::uint32_t>& item_names) override {
+        items.push_back(item);
+        names.insert(names.end(), item_names.begin(), item_names.end());
+    }
+};
+
 // The check passes a map's names and string values 16 and 32 bytes at a time, and members without
 // a look at the end of the text while they lie far enough from it. A quote, an escape or a control
 // byte at any offset of a name or a value, around those edges and near the end of the text, reads
@@ -28,7 +38,7 @@ TEST(JsonGrammar, StopBytesAroundTheEdgesOfNamesAndValues) {
                     for (const size_t tail : {0, 20, 40, 60, 80}) {
                         const std::string text =
                             "[{\"" + name + "\":\"" + value + "\",\"b\":1}" + std::string(tail, ' ') + "]";
-                        ListShape shape;
+                        CollectedItems shape;
                         const bool json = is_json_text(text, &shape);
                         ASSERT_EQ(json, Json::accept(text)) << text;
                         if (!json) continue;
@@ -60,8 +70,8 @@ TEST(JsonGrammar, NumbersAroundTheEdgeOfADigitBlock) {
 
 }  // namespace
 
-// A shape asked for maps only: an item of another kind is found where it begins, nothing of the
-// shape is kept, and the rest of the text still decides whether it is JSON.
+// Items asked for maps only: an item of another kind is found where it begins, no item is handed
+// over from there on, and the rest of the text still decides whether it is JSON.
 TEST(JsonGrammar, AShapeOfMapsOnlyStopsKeepingAtTheFirstOtherItem) {
     struct Case {
         std::string text;
@@ -73,19 +83,16 @@ TEST(JsonGrammar, AShapeOfMapsOnlyStopsKeepingAtTheFirstOtherItem) {
         {R"([{"a": 1}, {"b": [2]}])", true, -1, 2},
         {"[]", true, -1, 0},
         {"[0, 0, 0]", true, 1, 0},
-        {R"([{"a": 1}, "x", {"b": 2}])", true, 11, 0},
-        {R"([{"a": 1}, [{}]])", true, 11, 0},
+        {R"([{"a": 1}, "x", {"b": 2}])", true, 11, 1},
+        {R"([{"a": 1}, [{}]])", true, 11, 1},
         {"[0, ]", false, 1, 0},
         {R"({"a": 0})", true, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ListShape shape;
+        CollectedItems shape;
         EXPECT_EQ(is_json_text(c.text, &shape, nullptr, true), c.json);
         EXPECT_EQ(shape.not_a_map == nullptr ? -1 : shape.not_a_map - c.text.data(), c.not_a_map);
         EXPECT_EQ(shape.items.size(), c.items);
-        if (c.not_a_map >= 0) {
-            EXPECT_EQ(shape.names.capacity() + shape.first_name.capacity(), 0u);
-        }
     }
 }

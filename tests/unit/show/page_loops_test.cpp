@@ -81,8 +81,8 @@ std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
         const std::string name(1, static_cast<char>('a' + l));
         PageLoops::Loop& loop = loops.emplace_back();
         loop.address = [name](long long page) { return page_url(name, page); };
-        loop.read = [](CheckedAnswer answer, const std::string& address) {
-            Page page = read_page(std::move(answer), kPlan);
+        loop.read = [](std::string body, const std::string& address, size_t items) {
+            Page page = read_page(std::move(body), address, kPlan, false, items);
             if (page.root.kind != Field::Kind::list) throw std::runtime_error("not a list: " + address);
             const bool last = page.size() < 2;
             return PageLoops::PageItems{std::move(page), last};
@@ -240,9 +240,9 @@ TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIs
         std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
         std::vector<size_t> asked_when_read;  // requests sent when each page was read
         const auto read = loops[0].read;
-        loops[0].read = [&](CheckedAnswer answer, const std::string& address) {
+        loops[0].read = [&](std::string body, const std::string& address, size_t items) {
             asked_when_read.push_back(transport.submitted.size());
-            return read(std::move(answer), address);
+            return read(std::move(body), address, items);
         };
         size_t items_taken = 0;
         PageLoops(api, 4, 2).run(loops, {}, [&](PageLoops::Result& result) { items_taken = result.items.size(); });
@@ -268,8 +268,8 @@ TEST(PageLoops, ALoopGoesOnWhileTheReadingSaysSoWhateverTheCount) {
     ReadConfYaml profile("/x/p.yaml", command_profile());
     RequestsApi api(profile, std::move(owned));
     std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
-    loops[0].read = [](CheckedAnswer answer, const std::string&) {
-        Page page = read_page(std::move(answer), kPlan);
+    loops[0].read = [](std::string body, const std::string& address, size_t) {
+        Page page = read_page(std::move(body), address, kPlan);
         const bool last = page.size() == 0;
         return PageLoops::PageItems{std::move(page), last};
     };

@@ -38,6 +38,20 @@
 
 namespace {
 
+// Serves `body` as the first page of the organisation kestrune's repositories (later pages are
+// empty), straight from the one copy: a large answer is neither copied nor built again per request,
+// so that the time of a request is the time its bytes take.
+void serve_first_page(httplib::Server& server, std::shared_ptr<const std::string> body) {
+    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
+        const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
+        if (!first) return response.set_content("[]", "application/json;charset=utf-8");
+        response.set_content_provider(body->size(), "application/json;charset=utf-8",
+                                      [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                                      });
+    });
+}
+
 // The answer is built once; serving it costs no more than sending its bytes.
 void install_one_page_org(httplib::Server& server, long long count) {
     auto body = std::make_shared<std::string>("[");
@@ -46,10 +60,7 @@ void install_one_page_org(httplib::Server& server, long long count) {
         *body += repository("kestrune", "bulk-" + std::to_string(i), i % 17 != 5, 1672531200 + i * 600).dump();
     }
     *body += ']';
-    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
-        const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
-        response.set_content(first ? *body : std::string("[]"), "application/json;charset=utf-8");
-    });
+    serve_first_page(server, body);
 }
 
 // --one-page-tiny N: the organisation kestrune answers its first page with N items that are the
@@ -58,10 +69,7 @@ void install_one_page_tiny(httplib::Server& server, long long count) {
     auto body = std::make_shared<std::string>("[");
     for (long long i = 0; i < count; ++i) *body += i > 0 ? ",0" : "0";
     *body += ']';
-    server.Get("(?:/api/v5)?/orgs/kestrune/repos", [body](const httplib::Request& request, httplib::Response& response) {
-        const bool first = !request.has_param("page") || request.get_param_value("page") == "1";
-        response.set_content(first ? *body : std::string("[]"), "application/json;charset=utf-8");
-    });
+    serve_first_page(server, body);
 }
 
 // --paged-repos N: the organisation kestrune holds N generated repositories, served 100 to a page

@@ -33,6 +33,7 @@ FieldPlan::FieldPlan(std::vector<std::string> paths) {
     }
     for (const Node& node : nodes_)
         (node.parent < 0 ? top_lengths_ : nodes_[node.parent].child_lengths) |= length_bit(node.key.size());
+    if (nodes_.size() > kMostSlots) throw std::logic_error("a field plan of more than 64 fields");
 }
 
 int FieldPlan::add(const std::string& path) {

@@ -41,6 +41,9 @@ struct Field {
     bool is_map() const { return kind == Kind::map; }
 };
 
+// An item of a list as a page gives it, from its whole text as received: its kind, and that text
+// (a text item with its quotes).
+Field item_field(std::string_view text);
 // The text a text field stands for (escapes resolved; half a surrogate pair reads as U+FFFD).
 std::string field_text(const Field& field);
 // A number beyond the range of a double (1e400): the listings hold only its text.
@@ -59,6 +62,8 @@ bool is_integer(const Field& field);
 // slot of paths[i] is i; the maps on the way get slots after them.
 class FieldPlan {
 public:
+    // The most fields a plan names, the maps on the way included.
+    static constexpr size_t kMostSlots = 64;
     explicit FieldPlan(std::vector<std::string> paths);
 
     struct Node {
@@ -84,6 +89,8 @@ private:
     std::uint64_t top_lengths_ = 0;
 };
 
+struct ReadOptions;
+
 // One answer: its body and, when it is a list, per item where it begins and, for an item that is a
 // map, the plan's fields. An item costs a few bytes beside its fields, so that a page of tiny items
 // takes memory in proportion to its text; the item itself is read again from the text when asked for.
@@ -101,21 +108,27 @@ public:
         return fields_[(all_maps_ ? index : map_rank(index)) * slots_ + slot];
     }
     std::string_view body() const { return fields_only_ ? std::string_view() : std::string_view(body_); }
-    // Read with `maps_only`: where the first item that is not a map begins; null when every item is
-    // a map. No item is read from there on.
-    const char* not_a_map() const { return not_a_map_; }
-
-    // Moves what the plan's fields hold (and any item that is not a map) to the front of the body
-    // and gives the rest of its memory back, for a listing that writes only those fields: the next
-    // answer then takes that memory instead of new. The items themselves are no longer kept as
+    // Read with `maps_only`: the text from the first item that is not a map on; empty when every
+    // item is a map. No item is read from there on.
+    std::string_view not_a_map() const {
+        if (not_a_map_ == nullptr) return {};
+        return std::string_view(not_a_map_, static_cast<size_t>(body_.data() + body_.size() - not_a_map_));
+    }
+    // Read with `fields_only`: only what the plan's fields hold (and any item that is not a map) is
+    // kept, at the front of the body, whose other memory goes back to the system while the page is
+    // read, for the next answer to take instead of new. The items themselves are no longer kept as
     // text: an item that is a map reads as an empty one.
-    void keep_fields_only();
     bool fields_only() const { return fields_only_; }
 
 private:
     friend class PageReader;
-    friend Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, bool maps_only,
-                          size_t expected_items);
+    friend Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan,
+                          const ReadOptions& options);
+    // Moves what item `index`, whose text is `item`, needs to the end of the kept text, and gives
+    // back the body's memory that the reading has passed.
+    void keep_item(size_t index, std::string_view item);
+    // Once every item is kept: the body is cut to the kept text and its memory past it given back.
+    void keep_fields_only();
     bool is_map(size_t index) const { return (maps_[index / 64] >> (index % 64)) & 1; }
     // The maps among the items before `index`: where the item's fields stand.
     size_t map_rank(size_t index) const {
@@ -129,7 +142,9 @@ private:
     bool all_maps_ = true;
     bool fields_only_ = false;
     const char* not_a_map_ = nullptr;
-    std::vector<std::uint32_t> starts_;  // per item: where it begins in the body
+    size_t kept_ = 0;      // fields only: the bytes kept at the front of the body
+    size_t released_ = 0;  // fields only: the bytes of the body given back to the system
+    std::vector<std::uint32_t> starts_;  // per item: where it begins in the body (all but fields only)
     std::vector<std::uint64_t> maps_;    // per item a bit: the item is a map, and has fields
     std::vector<std::uint32_t> ranks_;   // per 64 items: the maps before them
     std::vector<Field> fields_;          // per map, its plan's slots
@@ -142,13 +157,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct ReadOptions {
+    bool maps_only = false;      // items are read only while every item is a map (Page::not_a_map)
+    bool fields_only = false;    // only the plan's fields are kept (Page::fields_only)
+    size_t expected_items = 0;   // about how many items the list holds, when known
+};
 // Parses an answer's body (UTF-8 already checked), checking it and reading each item as the check
 // passes it. Not JSON, the empty body included, or values nested deeper than a listing reads, is an
 // UnreadableAnswer naming `shown_address`, the address as messages show it
-// (RequestsApi::shown_address). `maps_only`: items are read only while every item is a map (see
-// Page::not_a_map). `expected_items`: about how many items the list holds, when known.
-Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, bool maps_only = false,
-               size_t expected_items = 0);
+// (RequestsApi::shown_address).
+Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, const ReadOptions& options = {});
 
 // An answer that passed the grammar check, for a command that reads it whole.
 struct CheckedAnswer {

@@ -7,11 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
-
-#include "json/json_scan.h"
 
 namespace {
+
+// The body's memory is given back in steps of at least this much, as the reading passes it.
+constexpr size_t kReleaseStep = size_t{4} << 20;
 
 // What a field needs of the text to be read and described later, as a view into the body.
 std::string_view needed_text(const Field& field, bool holder) {
@@ -24,56 +24,56 @@ std::string_view needed_text(const Field& field, bool holder) {
     }
 }
 
-// Gives the whole memory pages of the body past its first `kept` bytes back to the system; the
-// string keeps its buffer, which reads as zeros there. Small bodies are left alone.
-void release_past(std::string& body, size_t kept) {
-    static constexpr size_t kWorthIt = size_t{1} << 20;
-    if (body.capacity() - kept < kWorthIt) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+// Gives the whole memory pages of [from, to) of the body back to the system; the string keeps its
+// buffer, which reads as zeros there. Returns the end of what was given back, or `from`.
+size_t release(std::string& body, size_t from, size_t to) {
+    static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto data = reinterpret_cast<std::uintptr_t>(body.data());
-    const std::uintptr_t from = (data + kept + 1 + page - 1) & ~(page - 1);  // past the terminating NUL
-    const std::uintptr_t to = (data + body.capacity()) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    const std::uintptr_t first = (data + from + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (data + to) & ~(kPage - 1);
+    if (last <= first) return from;
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    return static_cast<size_t>(last - data);
 }
 
 }  // namespace
 
-void Page::keep_fields_only() {
-    if (fields_only_) return;
-    std::vector<bool> holders(slots_);
-    for (size_t slot = 0; slot < slots_; ++slot) holders[slot] = !plan->node(slot).children.empty();
-    // The texts kept move to the front of the body in the order in which they stand, so that each
-    // lands at or before where it stood, and nothing not yet moved is overwritten.
+void Page::keep_item(size_t index, std::string_view item) {
+    // The kept texts move to the front of the body in the order in which they stand, each to the
+    // end of what is kept, which lies before the item: nothing not yet read is overwritten.
     char* const data = body_.data();
-    char* kept = data;
-    const auto keep = [&kept](Field& field, std::string_view text) {
-        std::memmove(kept, text.data(), text.size());
-        field.set_raw(std::string_view(kept, text.size()));
-        kept += text.size();
+    const auto keep = [this, data](Field& field, std::string_view text) {
+        std::memmove(data + kept_, text.data(), text.size());
+        field.set_raw(std::string_view(data + kept_, text.size()));
+        kept_ += text.size();
     };
-    std::vector<std::pair<std::string_view, Field*>> texts;
-    for (size_t index = 0; index < count_; ++index) {
-        if (!all_maps_ && !is_map(index)) {
-            Field item = this->item(index);
-            keep(item, item.raw());
-            others_.push_back(item);
-            continue;
-        }
-        texts.clear();
-        Field* const fields = slots_ > 0 ? &fields_[(all_maps_ ? index : map_rank(index)) * slots_] : nullptr;
+    if (!all_maps_ && !is_map(index)) {
+        Field other = item_field(item);
+        keep(other, item);
+        others_.push_back(other);
+    } else if (slots_ > 0) {
+        // The texts of one item, in the order in which they stand.
+        std::array<std::pair<std::string_view, Field*>, FieldPlan::kMostSlots> texts;
+        size_t count = 0;
+        Field* const fields = &fields_[(all_maps_ ? index : map_rank(index)) * slots_];
         for (size_t slot = 0; slot < slots_; ++slot) {
             Field& field = fields[slot];
-            const std::string_view text = needed_text(field, holders[slot]);
+            const std::string_view text = needed_text(field, !plan->node(slot).children.empty());
             if (text.empty() && field.is_map()) field.set_raw("{}");  // still the start of a whole map
-            else texts.emplace_back(text, &field);
+            else texts[count++] = {text, &field};
         }
-        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first.data() < b.first.data(); });
-        for (auto& [text, field] : texts) keep(*field, text);
+        std::sort(texts.begin(), texts.begin() + count,
+                  [](const auto& a, const auto& b) { return a.first.data() < b.first.data(); });
+        for (size_t i = 0; i < count; ++i) keep(*texts[i].second, texts[i].first);
     }
-    body_.resize(static_cast<size_t>(kept - data));
-    release_past(body_, body_.size());
+    const size_t passed = static_cast<size_t>(item.data() + item.size() - data);
+    const size_t from = std::max(released_, kept_);
+    if (passed - std::min(passed, from) >= kReleaseStep) released_ = release(body_, from, passed);
+}
+
+void Page::keep_fields_only() {
+    body_.resize(kept_);
+    if (body_.capacity() - kept_ >= kReleaseStep) release(body_, kept_ + 1, body_.capacity());  // past the closing NUL
     std::vector<std::uint32_t>().swap(starts_);
-    root.set_raw(root.kind == Field::Kind::list ? "[" : "");
-    not_a_map_ = nullptr;
     fields_only_ = true;
 }

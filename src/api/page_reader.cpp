@@ -165,33 +165,38 @@ private:
 }  // namespace
 
 // Reads each item of a list as the check hands it over: where it begins, whether it is a map, and
-// a map's fields.
+// a map's fields; a page that keeps only its fields moves them to the front of the body at once.
 class PageReader final : public ListReader {
 public:
-    PageReader(Page& page, const FieldPlan& plan, size_t expected_items)
-        : page_(page), reader_(plan, page.fields_, page.body_.data() + page.body_.size()) {
+    PageReader(Page& page, const FieldPlan& plan, const ReadOptions& options)
+        : page_(page), reader_(plan, page.fields_, page.body_.data() + page.body_.size()), options_(options) {
         page_.slots_ = plan.slots();
-        page_.starts_.reserve(expected_items);
-        if (page_.slots_ > 0) page_.fields_.reserve(expected_items * page_.slots_);
+        // A count from outside is only a hint: it never reserves more than the text could hold.
+        const size_t expected = std::min(options.expected_items, page.body_.size() / 2);
+        if (!options.fields_only) page_.starts_.reserve(expected);
+        if (page_.slots_ > 0) page_.fields_.reserve(expected * page_.slots_);
     }
 
     void item(std::string_view item, const std::vector<std::uint32_t>& names) override {
         const size_t index = page_.count_++;
-        page_.starts_.push_back(static_cast<std::uint32_t>(item.data() - page_.body_.data()));
+        if (!options_.fields_only) page_.starts_.push_back(static_cast<std::uint32_t>(item.data() - page_.body_.data()));
         if (index % 64 == 0) {
             page_.maps_.push_back(0);
-            page_.ranks_.push_back(static_cast<std::uint32_t>(page_.fields_.size() / std::max<size_t>(page_.slots_, 1)));
+            page_.ranks_.push_back(static_cast<std::uint32_t>(maps_));
         }
-        if (item[0] != '{') {
+        if (item[0] == '{') {
+            page_.maps_.back() |= std::uint64_t{1} << (index % 64);
+            ++maps_;
+            if (page_.slots_ > 0) {
+                const size_t base = page_.fields_.size();
+                page_.fields_.resize(base + page_.slots_);
+                Field self;
+                reader_.item_map(item.data(), page_.body_.data(), names.data(), names.data() + names.size(), self, base);
+            }
+        } else {
             page_.all_maps_ = false;
-            return;
         }
-        page_.maps_.back() |= std::uint64_t{1} << (index % 64);
-        if (page_.slots_ == 0) return;
-        const size_t base = page_.fields_.size();
-        page_.fields_.resize(base + page_.slots_);
-        Field self;
-        reader_.item_map(item.data(), page_.body_.data(), names.data(), names.data() + names.size(), self, base);
+        if (options_.fields_only) page_.keep_item(index, item);
     }
 
     // The plan's fields of a map that stands alone: the reader of an answer that is not a list.
@@ -200,6 +205,8 @@ public:
 private:
     Page& page_;
     PlanReader reader_;
+    const ReadOptions& options_;
+    size_t maps_ = 0;
 };
 
 namespace {
@@ -220,9 +227,8 @@ std::string& own_buffer(std::string& body) {
 
 bool is_list(std::string_view body) { return body[body.find_first_not_of(" \t\r\n")] == '['; }
 
-void refuse_if_not_json(bool json, std::string_view body, const std::string& shown_address) {
-    if (!json || body.starts_with("\xEF\xBB\xBF"))  // no BOM in an answer
-        throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
+void refuse_if_not_json(bool json, const std::string& shown_address) {
+    if (!json) throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
 }
 
 }  // namespace
@@ -230,7 +236,7 @@ void refuse_if_not_json(bool json, std::string_view body, const std::string& sho
 CheckedAnswer check_answer(std::string body, const std::string& shown_address) {
     size_t deepest = 0;
     const bool json = is_json_text(body, nullptr, &deepest);
-    refuse_if_not_json(json, body, shown_address);
+    refuse_if_not_json(json && !body.starts_with("\xEF\xBB\xBF"), shown_address);
     CheckedAnswer answer{std::move(body), false};
     answer.is_list = is_list(answer.body);
     refuse_deeper(deepest, answer.is_list, shown_address);
@@ -243,27 +249,31 @@ void check_nesting(std::string_view body, const std::string& shown_address) {
     refuse_deeper(deepest, is_list(body), shown_address);
 }
 
-Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, bool maps_only,
-               size_t expected_items) {
+Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, const ReadOptions& options) {
     Page page;
     page.plan = &plan;
     page.body_ = std::move(own_buffer(body));
-    // A count from outside is only a hint: it never reserves more than the text could hold.
-    PageReader reader(page, plan, std::min(expected_items, page.body_.size() / 2));
+    // What the start of the text says is settled first: a page that keeps only its fields writes
+    // them over it while it is read.
+    const std::string_view text = page.body_;
+    const bool bom = text.starts_with("\xEF\xBB\xBF");  // no BOM in an answer
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const bool list = first != std::string_view::npos && text[first] == '[';
+    PageReader reader(page, plan, options);
     size_t deepest = 0;
-    const bool json = is_json_text(page.body_, &reader, &deepest, maps_only);
-    refuse_if_not_json(json, page.body_, shown_address);
-    const bool list = is_list(page.body_);
+    const bool json = is_json_text(text, &reader, &deepest, options.maps_only);
+    refuse_if_not_json(json && !bom, shown_address);
     refuse_deeper(deepest, list, shown_address);
     page.not_a_map_ = reader.not_a_map;
-    const char* const text = skip_space(page.body_.data(), page.body_.data() + page.body_.size());
     if (!list) {
-        reader.whole(text, page.root);
+        reader.whole(page.body_.data() + first, page.root);
         return page;
     }
     page.root.kind = Field::Kind::list;
-    page.root.set_raw(std::string_view(text, 1));
+    page.root.set_raw("[");
     page.root.empty = page.count_ == 0;
+    // A refused page keeps its text from the item that is not a map on, for the diagnostic.
+    if (options.fields_only && page.not_a_map_ == nullptr) page.keep_fields_only();
     return page;
 }
 
@@ -273,24 +283,30 @@ Field Page::item(size_t index) const {
         return Field(Field::Kind::map, "{}");
     }
     const char* const at = body_.data() + starts_[index];
-    const char* const end = body_.data() + body_.size();
+    return item_field(std::string_view(at, static_cast<size_t>(skip_value(at, body_.data() + body_.size()) - at)));
+}
+
+Field item_field(std::string_view text) {
     Field item;
-    switch (*at) {
-        case '{': item.kind = Field::Kind::map; break;
-        case '[': item.kind = Field::Kind::list; break;
-        case '"': item.kind = Field::Kind::text; break;
+    item.set_raw(text);
+    switch (text[0]) {
+        case '{':
+        case '[':
+            item.kind = text[0] == '{' ? Field::Kind::map : Field::Kind::list;
+            item.empty = text.find_first_not_of(" \t\r\n", 1) == text.size() - 1;
+            break;
+        case '"':
+            item.kind = Field::Kind::text;
+            item.empty = text.size() == 2;
+            item.escaped = text.find('\\') != std::string_view::npos;
+            break;
         case 't':
-        case 'f': item.kind = Field::Kind::boolean; item.truth = *at == 't'; break;
+        case 'f':
+            item.kind = Field::Kind::boolean;
+            item.truth = text[0] == 't';
+            break;
         case 'n': item.kind = Field::Kind::null; break;
         default: item.kind = Field::Kind::number; break;
-    }
-    // An item is kept as its whole text: a text item with its quotes.
-    const std::string_view text(at, static_cast<size_t>(skip_value(at, end) - at));
-    item.set_raw(text);
-    if (item.kind == Field::Kind::map || item.kind == Field::Kind::list) item.empty = *skip_space(at + 1, end) == *at + 2;
-    if (item.kind == Field::Kind::text) {
-        item.empty = text.size() == 2;
-        item.escaped = text.find('\\') != std::string_view::npos;
     }
     return item;
 }

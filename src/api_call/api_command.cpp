@@ -61,7 +61,7 @@ std::string ApiCommand::_get_pages(const std::string& address) const {
         return address + "&page=" + std::to_string(page) + "&per_page=" + std::to_string(per_page);
     };
     loop.read = [this](std::string body, const std::string& shown_address, size_t items) {
-        Page page = read_page(std::move(body), shown_address, kNoFields, false, items);
+        Page page = read_page(std::move(body), shown_address, kNoFields, {.expected_items = items});
         if (page.root.kind != Field::Kind::list)
             throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
         const bool last = static_cast<long long>(page.size()) < per_page;

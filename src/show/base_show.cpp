@@ -123,15 +123,14 @@ PageLoops::PageItems BaseShow::_read_page(std::string body, const std::string& s
                                           size_t items) const {
     // Lines and tables read fields of maps: a page of anything else is refused, and nothing is read
     // of it past its first item that is not a map.
-    Page page = read_page(std::move(body), shown_address, plan, !json, items);
-    if (page.not_a_map() != nullptr)
+    // They write only the plan's fields: the answer's memory goes to the next one as it is read.
+    Page page = read_page(std::move(body), shown_address, plan, {.maps_only = !json, .fields_only = !json, .expected_items = items});
+    if (!page.not_a_map().empty())
         throw std::runtime_error(diagnostic_owner() + " is not a map: " +
-                                 described_item(page.not_a_map(), page.body().data() + page.body().size()));
+                                 described_item(page.not_a_map().data(), page.not_a_map().data() + page.not_a_map().size()));
     if (page.root.kind != Field::Kind::list)
         throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
     const bool last = static_cast<long long>(page.size()) < per_page;
-    // Lines and tables write only the plan's fields: the answer's memory goes to the next one.
-    if (!json) page.keep_fields_only();
     return {std::move(page), last};
 }
 

@@ -279,35 +279,41 @@ namespace {
 // maps on the way to a field, and items that are no maps.
 TEST(AnswerReader, FieldsKeptWithoutTheBodyReadAsTheWholePage) {
     const FieldPlan plan({"name", "user/login", "flag", "user", "tags", "count"});
-    const std::string body =
-        R"([{"name": "a\tb", "user": {"login": "ann", "id": 1}, "flag": {"x": [1, "]"]}, "tags": ["t", 2], "count": 1e2},)"
+    const std::string items =
+        R"({"name": "a\tb", "user": {"login": "ann", "id": 1}, "flag": {"x": [1, "]"]}, "tags": ["t", 2], "count": 1e2},)"
         R"( {"name": "", "user": "gone", "flag": null, "tags": {}, "count": -0},)"
-        R"( "just text", 7, [1, {"a": 2}], {}, {"flag": true, "user": [1]}])";
-    const Page whole = read_page(body, kAddress, plan);
-    Page compacted = read_page(body, kAddress, plan);
-    compacted.keep_fields_only();
-    ASSERT_TRUE(compacted.fields_only());
-    // The kept texts live in the page's own memory: they move with it.
-    const Page kept = std::move(compacted);
-    ASSERT_EQ(kept.size(), whole.size());
-    const auto described = [](const Field& field) {
-        std::string text = std::to_string(static_cast<int>(field.kind)) + " " + field_json(field) + " " + field_dump(field);
-        if (field.is_text()) text += " " + field_text(field);
-        return text;
-    };
-    for (size_t item = 0; item < whole.size(); ++item) {
-        SCOPED_TRACE("item " + std::to_string(item));
-        EXPECT_EQ(kept.item(item).kind, whole.item(item).kind);
-        if (!whole.item(item).is_map()) {
-            EXPECT_EQ(described(kept.item(item)), described(whole.item(item)));
-        }
-        for (size_t slot = 0; slot < plan.slots(); ++slot) {
-            // A map on the way to a field is only asked whether it is a map.
-            if (!plan.node(slot).children.empty() && whole.field(item, slot).is_map()) {
-                EXPECT_TRUE(kept.field(item, slot).is_map());
-                continue;
+        R"( "just text", 7, [1, {"a": 2}], {}, {"flag": true, "user": [1]},)"
+        R"( {"count": 5, "tags": [[]], "flag": "f", "user": {"login": "b\u00e9"}, "name": "last first"})";
+    // A page longer than the steps in which the body's memory is given back while it is read.
+    std::string long_body = "[" + items;
+    while (long_body.size() < (size_t{6} << 20)) long_body += ", " + items;
+    for (const std::string& body : {"[" + items + "]", long_body + "]"}) {
+        SCOPED_TRACE(body.size());
+        const Page whole = read_page(body, kAddress, plan);
+        Page compacted = read_page(body, kAddress, plan, {.fields_only = true});
+        ASSERT_TRUE(compacted.fields_only());
+        // The kept texts live in the page's own memory: they move with it.
+        const Page kept = std::move(compacted);
+        ASSERT_EQ(kept.size(), whole.size());
+        const auto described = [](const Field& field) {
+            std::string text = std::to_string(static_cast<int>(field.kind)) + " " + field_json(field) + " " + field_dump(field);
+            if (field.is_text()) text += " " + field_text(field);
+            return text;
+        };
+        for (size_t item = 0; item < whole.size(); ++item) {
+            SCOPED_TRACE("item " + std::to_string(item));
+            ASSERT_EQ(kept.item(item).kind, whole.item(item).kind);
+            if (!whole.item(item).is_map()) {
+                ASSERT_EQ(described(kept.item(item)), described(whole.item(item)));
             }
-            EXPECT_EQ(described(kept.field(item, slot)), described(whole.field(item, slot))) << "slot " << slot;
+            for (size_t slot = 0; slot < plan.slots(); ++slot) {
+                // A map on the way to a field is only asked whether it is a map.
+                if (!plan.node(slot).children.empty() && whole.field(item, slot).is_map()) {
+                    ASSERT_TRUE(kept.field(item, slot).is_map());
+                    continue;
+                }
+                ASSERT_EQ(described(kept.field(item, slot)), described(whole.field(item, slot))) << "slot " << slot;
+            }
         }
     }
 }

@@ -82,7 +82,7 @@ std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
         PageLoops::Loop& loop = loops.emplace_back();
         loop.address = [name](long long page) { return page_url(name, page); };
         loop.read = [](std::string body, const std::string& address, size_t items) {
-            Page page = read_page(std::move(body), address, kPlan, false, items);
+            Page page = read_page(std::move(body), address, kPlan, {.expected_items = items});
             if (page.root.kind != Field::Kind::list) throw std::runtime_error("not a list: " + address);
             const bool last = page.size() < 2;
             return PageLoops::PageItems{std::move(page), last};

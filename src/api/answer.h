@@ -104,8 +104,12 @@ public:
     // A field of the plan; absent for an item that is not a map.
     const Field& field(size_t index, size_t slot) const {
         static const Field kAbsent;
-        if (!all_maps_ && !is_map(index)) return kAbsent;
-        return fields_[(all_maps_ ? index : map_rank(index)) * slots_ + slot];
+        if (slots_ == 0 || (!all_maps_ && !is_map(index))) return kAbsent;
+        const size_t map = all_maps_ ? index : map_rank(index);
+        const size_t end = map + 1 < firsts_.size() ? firsts_[map + 1] : fields_.size();
+        for (size_t at = firsts_[map]; at < end; ++at)
+            if (field_slots_[at] == slot) return fields_[at];
+        return kAbsent;
     }
     std::string_view body() const { return fields_only_ ? std::string_view() : std::string_view(body_); }
     // Read with `maps_only`: the text from the first item that is not a map on; empty when every
@@ -147,7 +151,11 @@ private:
     std::vector<std::uint32_t> starts_;  // per item: where it begins in the body (all but fields only)
     std::vector<std::uint64_t> maps_;    // per item a bit: the item is a map, and has fields
     std::vector<std::uint32_t> ranks_;   // per 64 items: the maps before them
-    std::vector<Field> fields_;          // per map, its plan's slots
+    // The fields present in the maps, in the order of the maps, each with its slot: a map costs its
+    // first field's number beside them, however many fields the plan names.
+    std::vector<std::uint32_t> firsts_;
+    std::vector<Field> fields_;
+    std::vector<std::uint8_t> field_slots_;
     std::vector<Field> others_;          // once only fields are kept: each item that is not a map
 };
 

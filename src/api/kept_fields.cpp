@@ -52,13 +52,13 @@ void Page::keep_item(size_t index, std::string_view item) {
         keep(other, item);
         others_.push_back(other);
     } else if (slots_ > 0) {
-        // The texts of one item, in the order in which they stand.
+        // The texts of one map, in the order in which they stand.
         std::array<std::pair<std::string_view, Field*>, FieldPlan::kMostSlots> texts;
         size_t count = 0;
-        Field* const fields = &fields_[(all_maps_ ? index : map_rank(index)) * slots_];
-        for (size_t slot = 0; slot < slots_; ++slot) {
-            Field& field = fields[slot];
-            const std::string_view text = needed_text(field, !plan->node(slot).children.empty());
+        const size_t map = all_maps_ ? index : map_rank(index);
+        for (size_t at = firsts_[map]; at < fields_.size(); ++at) {
+            Field& field = fields_[at];
+            const std::string_view text = needed_text(field, !plan->node(field_slots_[at]).children.empty());
             if (text.empty() && field.is_map()) field.set_raw("{}");  // still the start of a whole map
             else texts[count++] = {text, &field};
         }

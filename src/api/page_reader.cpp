@@ -169,12 +169,19 @@ private:
 class PageReader final : public ListReader {
 public:
     PageReader(Page& page, const FieldPlan& plan, const ReadOptions& options)
-        : page_(page), reader_(plan, page.fields_, page.body_.data() + page.body_.size()), options_(options) {
+        : page_(page), item_fields_(plan.slots()),
+          reader_(plan, item_fields_, page.body_.data() + page.body_.size()), options_(options) {
         page_.slots_ = plan.slots();
-        // A count from outside is only a hint: it never reserves more than the text could hold.
+        // A count from outside is only a hint: it never reserves more than the text could hold (a
+        // field takes at least 8 bytes of it).
         const size_t expected = std::min(options.expected_items, page.body_.size() / 2);
         if (!options.fields_only) page_.starts_.reserve(expected);
-        if (page_.slots_ > 0) page_.fields_.reserve(expected * page_.slots_);
+        if (page_.slots_ > 0) {
+            page_.firsts_.reserve(expected);
+            const size_t fields = std::min(expected * page_.slots_, page.body_.size() / 8);
+            page_.fields_.reserve(fields);
+            page_.field_slots_.reserve(fields);
+        }
     }
 
     void item(std::string_view item, const std::vector<std::uint32_t>& names) override {
@@ -187,12 +194,7 @@ public:
         if (item[0] == '{') {
             page_.maps_.back() |= std::uint64_t{1} << (index % 64);
             ++maps_;
-            if (page_.slots_ > 0) {
-                const size_t base = page_.fields_.size();
-                page_.fields_.resize(base + page_.slots_);
-                Field self;
-                reader_.item_map(item.data(), page_.body_.data(), names.data(), names.data() + names.size(), self, base);
-            }
+            if (page_.slots_ > 0) read_fields(item, names);
         } else {
             page_.all_maps_ = false;
         }
@@ -203,7 +205,21 @@ public:
     void whole(const char* at, Field& root) { reader_.value(at, -2, root, 0); }
 
 private:
+    // A map's fields are read into a slot each, and only those present are kept.
+    void read_fields(std::string_view item, const std::vector<std::uint32_t>& names) {
+        page_.firsts_.push_back(static_cast<std::uint32_t>(page_.fields_.size()));
+        Field self;
+        reader_.item_map(item.data(), page_.body_.data(), names.data(), names.data() + names.size(), self, 0);
+        for (size_t slot = 0; slot < item_fields_.size(); ++slot) {
+            if (!item_fields_[slot].present()) continue;
+            page_.fields_.push_back(item_fields_[slot]);
+            page_.field_slots_.push_back(static_cast<std::uint8_t>(slot));
+            item_fields_[slot] = Field();
+        }
+    }
+
     Page& page_;
+    std::vector<Field> item_fields_;  // the fields of the map being read, one per slot
     PlanReader reader_;
     const ReadOptions& options_;
     size_t maps_ = 0;

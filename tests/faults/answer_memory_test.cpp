@@ -1,12 +1,12 @@
 // Memory in proportion to the answer, end to end: the peak resident size of the program (from
 // wait4, as the sandbox measures it) for answers of different shapes in each output mode, against
 // 4x the answer and 64 MiB; a lines or table listing refuses a page of items that are not maps
-// before it reads it. The answers stay small: a child started by this process starts its peak
-// from this process's own (the sandbox starts it before exec, sharing its memory), so that the
-// large pages are measured by scripts/bench against its standalone service instead.
+// before it reads it. The answers stay small, so that the bound is mostly the answer's; the large
+// pages are measured by scripts/bench against its standalone service.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +28,13 @@ std::string tiny_items(long count) {
     return page + "]";
 }
 
+// `count` items, each an empty map.
+std::string empty_maps(long count) {
+    std::string page = "[{}";
+    for (long i = 1; i < count; ++i) page += ",{}";
+    return page + "]";
+}
+
 // `count` repositories whose html_url holds a list nested `depth` levels deep.
 std::string deep_items(int count, int depth) {
     std::string page = "[";
@@ -39,6 +46,14 @@ std::string deep_items(int count, int depth) {
     return page + "]";
 }
 
+// The peak of one run of the program alone (tests/peak/peak_of), with its status and streams.
+RunResult run_alone(const Sandbox& box, const std::vector<std::string>& args) {
+    const std::string peak_file = box.home() / "peak";
+    RunResult result = box.run_wrapped({VANTLE_PEAK_OF_BINARY, peak_file}, args);
+    std::ifstream(peak_file) >> result.peak_kb;
+    return result;
+}
+
 TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
 #if defined(VANTLE_SANITIZED)
     GTEST_SKIP() << "the sanitizers' own memory says nothing of the program's";
@@ -46,20 +61,16 @@ TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
     struct Shape {
         const char* name;
         std::function<std::string()> body;
-        double times;  // the bound: times the answer, plus `extra_mib`
-        long extra_mib;
+        std::string lines_error;  // what lines and tables say of it, or nothing
     };
-    struct Mode {
-        std::vector<std::string> options;
-        bool maps_needed;  // lines and tables refuse items that are not maps
-    };
-    // The shapes go from the smallest footprint in this process to the largest: a child's peak
-    // starts from this process's own, which the large answers and outputs raise.
     const std::vector<Shape> shapes = {
-        {"2,000 items nested 1,000 deep", [] { return deep_items(2000, 1000); }, 4, 64},
-        {"4 million items 0", [] { return tiny_items(4000000); }, 4, 64},
+        {"2,000 items nested 1,000 deep", [] { return deep_items(2000, 1000); }, ""},
+        {"4 million items 0", [] { return tiny_items(4000000); },
+         "vantle: error: an item of the service's answer is not a map: 0\n"},
+        {"3 million items {}", [] { return empty_maps(3000000); },
+         "vantle: error: an item of the service's answer has no 'public'\n"},
     };
-    const std::vector<Mode> modes = {{{}, true}, {{"-p"}, true}, {{"-j"}, false}};
+    const std::vector<std::vector<std::string>> modes = {{}, {"-p"}, {"-j"}};
     for (const Shape& shape : shapes) {
         const std::string body = shape.body();
         FakeService service;
@@ -70,19 +81,18 @@ TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
         profile["requests"]["per_page"] = 100;
         box.write_profile("gitee-conf.yaml", profile);
         box.set_token(kToken, "gitee");
-        for (const Mode& mode : modes) {
-            const bool refused = mode.maps_needed && body[1] != '{';
-            SCOPED_TRACE(std::string(shape.name) + " " + (mode.options.empty() ? "lines" : mode.options[0]));
+        for (const std::vector<std::string>& mode : modes) {
+            const bool json = !mode.empty() && mode[0] == "-j";
+            SCOPED_TRACE(std::string(shape.name) + " " + (mode.empty() ? "lines" : mode[0]));
             std::vector<std::string> args = {"show", "repo"};
-            args.insert(args.end(), mode.options.begin(), mode.options.end());
+            args.insert(args.end(), mode.begin(), mode.end());
 
-            const RunResult result = box.run(args);
+            const RunResult result = run_alone(box, args);
 
-            EXPECT_EQ(result.status, refused ? 1 : 0) << result.err.substr(0, 300);
-            if (refused) {
-                EXPECT_EQ(result.err, "vantle: error: an item of the service's answer is not a map: 0\n");
-            }
-            const double bound_kb = shape.times * static_cast<double>(body.size()) / 1024 + shape.extra_mib * 1024.0;
+            const std::string error = json ? "" : shape.lines_error;
+            EXPECT_EQ(result.status, error.empty() ? 0 : 1) << result.err.substr(0, 300);
+            EXPECT_EQ(result.err, error);
+            const double bound_kb = 4.0 * static_cast<double>(body.size()) / 1024 + 64 * 1024.0;
             EXPECT_LE(result.peak_kb, bound_kb) << "KiB for an answer of " << body.size() / 1024 << " KiB";
         }
     }

@@ -6,7 +6,8 @@
 
 size_t key_hash(std::string_view raw, bool escaped) {
     if (!escaped) return std::hash<std::string_view>()(raw);
-    return std::hash<std::string>()(key_text(raw));
+    const std::string text = key_text(raw);
+    return std::hash<std::string_view>()(text);
 }
 
 void KeyHashes::clear() {

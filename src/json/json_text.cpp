@@ -1,10 +1,11 @@
 #include "json/json_text.h"
 
+#include "json/json_scan.h"
 #include "json/json_tokens.h"
+#include "json/key_hashes.h"
+#include "json/repeated_keys.h"
 #include "text/hex.h"
 #include "text/utf8.h"
-
-#include <unordered_map>
 
 namespace {
 
@@ -102,74 +103,12 @@ void append_code_point(std::string& out, char32_t cp) {
 
 struct RepeatedKey {};
 
-size_t string_end(std::string_view text, size_t pos) {
-    while (text[pos] != '"') pos += text[pos] == '\\' ? 2 : 1;
-    return pos;
-}
-
-// How a map in which a key repeats is written: per key, its first spelling with its last value.
-struct MapOrder {
-    std::vector<std::pair<size_t, size_t>> members;  // where the key's quote and the value start
-    size_t end = 0;                                  // just past the closing brace
-};
-using MapOrders = std::unordered_map<size_t, MapOrder>;  // by where the map's brace stands
-
-// The maps of a checked text in which a key repeats, found in one pass.
-MapOrders repeated_key_orders(std::string_view text) {
-    struct Member {
-        std::string key;
-        size_t key_at;
-        size_t value_at;
-    };
-    struct Open {
-        size_t at;
-        bool is_map;
-        std::vector<Member> members;
-    };
-    MapOrders orders;
-    std::vector<Open> open;
-    bool expect_key = false;
-    for (size_t pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c == '"') {
-            const size_t end = string_end(text, pos + 1);
-            const std::string_view raw = text.substr(pos + 1, end - pos - 1);
-            if (expect_key) open.back().members.push_back({raw.find('\\') == raw.npos ? std::string(raw) : key_text(raw), pos, 0});
-            expect_key = false;
-            pos = end;
-        } else if (c == '{' || c == '[') {
-            open.push_back({pos, c == '{', {}});
-            expect_key = c == '{';
-        } else if (c == ',') {
-            expect_key = open.back().is_map;
-        } else if (c == ':') {
-            size_t value_at = pos + 1;
-            while (is_json_space(text[value_at])) ++value_at;
-            open.back().members.back().value_at = value_at;
-        } else if (c == '}' || c == ']') {
-            if (c == '}') {
-                MapOrder order;
-                order.end = pos + 1;
-                std::unordered_map<std::string_view, size_t> first;
-                for (const Member& member : open.back().members) {
-                    const auto [seen, fresh] = first.emplace(member.key, order.members.size());
-                    if (fresh) order.members.emplace_back(member.key_at, member.value_at);
-                    else order.members[seen->second].second = member.value_at;
-                }
-                if (order.members.size() < open.back().members.size()) orders.emplace(open.back().at, std::move(order));
-            }
-            open.pop_back();
-        }
-    }
-    return orders;
-}
-
-// Rewrites checked JSON text. Without `orders` a repeated key ends the fast way with RepeatedKey;
-// with them, the maps they name are written in their order.
+// Rewrites checked JSON text. Without `repeated` a repeated key ends the fast way with RepeatedKey;
+// with it, the maps it names are written with their members.
 class CheckedWriter {
 public:
-    CheckedWriter(std::string_view text, bool indented, std::string& out, const MapOrders* orders = nullptr)
-        : text_(text), indented_(indented), out_(out), orders_(orders) {}
+    CheckedWriter(std::string_view text, bool indented, std::string& out, const RepeatedKeys* repeated = nullptr)
+        : text_(text), indented_(indented), out_(out), repeated_(repeated) {}
 
     void value(int level) {
         space();
@@ -225,9 +164,8 @@ private:
     }
 
     void map(int level) {
-        if (orders_ != nullptr) {
-            const auto found = orders_->find(pos_);
-            if (found != orders_->end()) return ordered_map(found->second, level);
+        if (repeated_ != nullptr) {
+            if (const RepeatedKeys::Map* found = repeated_->find(pos_)) return repeated_map(*found, level);
         }
         if (empty_container('}')) return;
         if (keys_.size() <= static_cast<size_t>(level)) keys_.resize(level + 1);
@@ -236,7 +174,7 @@ private:
         for (bool first = true;; first = false) {
             separator(first, level + 1);
             space();
-            if (orders_ == nullptr) note_key(level);
+            if (repeated_ == nullptr) note_key(level);
             string();
             space();
             ++pos_;  // ":"
@@ -249,34 +187,39 @@ private:
         out_ += '}';
     }
 
-    void ordered_map(const MapOrder& order, int level) {
+    void repeated_map(const RepeatedKeys::Map& map, int level) {
         out_ += '{';
-        for (size_t i = 0; i < order.members.size(); ++i) {
-            separator(i == 0, level + 1);
-            pos_ = order.members[i].first;
+        bool first = true;
+        for (const RepeatedKeys::Member& member : repeated_->members(map)) {
+            separator(first, level + 1);
+            first = false;
+            pos_ = member.key_at;
             string();
             out_ += ": ";
-            pos_ = order.members[i].second;
+            pos_ = member.last_at;
+            bool escaped = false;
+            pos_ += raw_string(escaped).size() + 2;
+            space();
+            ++pos_;  // ":"
             value(level + 1);
         }
         if (indented_) newline(level);
         out_ += '}';
-        pos_ = order.end;
+        pos_ = map.end;
+    }
+
+    // The characters between the quotes of the string whose opening quote is at pos_.
+    std::string_view raw_string(bool& escaped) const {
+        const char* const begin = text_.data() + pos_ + 1;
+        const char* const close = json_scan::string_end(begin, text_.data() + text_.size(), escaped);
+        return {begin, static_cast<size_t>(close - begin)};
     }
 
     // Remembers the key at pos_ (its opening quote) among the map's keys; a repeat ends the fast way.
     void note_key(int level) {
-        const size_t end = string_end(text_, pos_ + 1);
-        std::string_view key = text_.substr(pos_ + 1, end - pos_ - 1);
-        std::string decoded;
-        if (key.find('\\') != std::string_view::npos) {
-            decoded = key_text(key);
-            key = decoded;
-        }
-        const auto hash = std::hash<std::string_view>()(key);
-        for (const size_t seen : keys_[level])
-            if (seen == hash) throw RepeatedKey();
-        keys_[level].push_back(hash);
+        bool escaped = false;
+        const std::string_view key = raw_string(escaped);
+        if (!keys_[level].insert(key_hash(key, escaped))) throw RepeatedKey();
     }
 
     // At the opening quote: writes the string and moves past its closing quote.
@@ -313,8 +256,8 @@ private:
     bool indented_;
     std::string& out_;
     size_t pos_ = 0;
-    std::vector<std::vector<size_t>> keys_;  // per nesting level: hashes of the open map's keys
-    const MapOrders* orders_;
+    std::vector<KeyHashes> keys_;  // per nesting level: the open map's keys
+    const RepeatedKeys* repeated_;
 };
 
 }  // namespace
@@ -326,7 +269,7 @@ void append_json_text(std::string& out, std::string_view checked, bool indented,
     } catch (const RepeatedKey&) {
         // Rare: a second pass finds which value each repeated key keeps.
         out.resize(mark);
-        const MapOrders orders = repeated_key_orders(checked);
-        CheckedWriter(checked, indented, out, &orders).value(level);
+        const RepeatedKeys repeated(checked);
+        CheckedWriter(checked, indented, out, &repeated).value(level);
     }
 }

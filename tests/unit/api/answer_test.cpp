@@ -33,6 +33,22 @@ void expect_written_as_json_value(const std::string& body) {
         }
 }
 
+// Maps of more keys than a short list holds, whose keys repeat in their plain and escaped
+// spellings, nested in one another.
+std::string many_keys_with_repeats() {
+    std::string body = "[";
+    for (const int keys : {17, 40, 300}) {
+        std::string map = "{";
+        for (int i = 0; i < keys * 2; ++i) {
+            const std::string key = "k" + std::to_string(i * 7 % keys);
+            map += (i == 0 ? "\"" : ", \"") + (i % 3 == 0 ? "\\u006b" + key.substr(1) : key) + "\": ";
+            map += i % 5 == 0 ? R"({"x": 1, "y": 2, "\u0078": 3})" : std::to_string(i);
+        }
+        body += (keys == 17 ? "" : ", ") + map + R"(, "inner": )" + map + "}}";
+    }
+    return body + "]";
+}
+
 TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
     const std::vector<std::string> bodies = {
         // Numbers: "-0" is the integer 0, exponent forms and fractions are doubles, an integer beyond
@@ -46,6 +62,10 @@ TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
         // Repeated keys: the first position with the last value, at any depth; an escaped key
         // repeats its plain spelling.
         R"([{"a": 1, "b": 2, "a": 3}, {"x": {"k": [1], "k": {"z": null}}, "y": true}, {"a": 1, "\u0061": 2}])",
+        // Repeats inside a value that is itself repeated, and inside the value that is dropped.
+        R"([{"m": {"a": 1, "\u0061": {"b": 1, "b": 2}}, "n": 0,)"
+        R"(  "m": {"b": [{"c": 1, "c": 2}], "\u0062": {"d": 3, "\u0064": 4}}}])",
+        many_keys_with_repeats(),
         // Containers and white space.
         " [ {} , [ ] , { \"k\" : [ 1 , { } , [ [ ] ] ] } , [ null , true , false ] ] \n",
         R"([{"id": 1, "nested": {"deeper": {"list": [1, "two", {"three": 3}]}}, "empty": {}}])",

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "json/json_grammar.h"
 #include "json/json_text.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -39,6 +44,67 @@ TEST(JsonText, WritesBothForms) {
 TEST(JsonText, ParsedIntegersStayIntegers) {
     EXPECT_EQ(json_text(Json::parse("[12345678901234, -3, 18446744073709551615]")),
               "[12345678901234, -3, 18446744073709551615]");
+}
+
+// The members "k<first>" to "k<first + count - 1>" with the values `value` gives, as a received map
+// holds them and as they are written.
+struct Members {
+    std::string received;
+    std::string written;
+};
+
+Members numbered(int first, int count, const std::function<Members(int)>& value) {
+    Members members;
+    for (int i = first; i < first + count; ++i) {
+        const std::string key = "\"k" + std::to_string(i) + "\"";
+        const Members item = value(i);
+        members.received += (i == first ? "" : ",") + key + ":" + item.received;
+        members.written += (i == first ? "" : ", ") + key + ": " + item.written;
+    }
+    return members;
+}
+
+Members number(int i) { return {std::to_string(i), std::to_string(i)}; }
+
+// A map in which a key repeats, spelled once plain and once escaped.
+Members map_with_repeat(int i) {
+    const std::string n = std::to_string(i);
+    return {R"({"v":)" + n + R"(,"w":[],"\u0076":")" + n + R"("})", R"({"v": ")" + n + R"(", "w": []})"};
+}
+
+// Large maps: a repeated key keeps its first place and takes its last value, however many keys
+// come between, at any depth, in any spelling.
+TEST(AppendJsonText, LargeMapsKeepFirstPlacesAndLastValues) {
+    constexpr int kKeys = 100'000;
+    const Members plain = numbered(0, kKeys, number);
+    const Members nested = numbered(0, kKeys, map_with_repeat);
+    const struct {
+        const char* name;
+        std::string received;
+        std::string written;
+    } cases[] = {
+        {"no key repeats", "{" + plain.received + "}", "{" + plain.written + "}"},
+        {"the first key again at the end", "{" + plain.received + R"(,"k0":"last"})",
+         R"({"k0": "last", )" + numbered(1, kKeys - 1, number).written + "}"},
+        {"repeats spelled with escapes", R"({"a":0,)" + plain.received + R"(,"\u0061":1,"k\u0031":"x","\u006b2":{}})",
+         R"({"a": 1, "k0": 0, "k1": "x", "k2": {}, )" + numbered(3, kKeys - 3, number).written + "}"},
+        {"a repeat in every value", "{" + nested.received + "}", "{" + nested.written + "}"},
+        {"a large map repeated, with repeats inside", R"({"m":{)" + plain.received + R"(},"n":1,"m":{)" +
+             nested.received + R"(,"k7":null}})",
+         R"({"m": {)" + numbered(0, 7, map_with_repeat).written + R"(, "k7": null, )" +
+             numbered(8, kKeys - 8, map_with_repeat).written + R"(}, "n": 1})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(is_json_text(c.received));
+        std::string out = "[";
+        append_json_text(out, c.received, false, 1);
+        const std::string want = "[" + c.written;
+        const auto differ = std::mismatch(out.begin(), out.end(), want.begin(), want.end());
+        EXPECT_TRUE(out == want) << "at byte " << differ.first - out.begin() << ": "
+                                 << out.substr(differ.first - out.begin(), 60) << "\ninstead of "
+                                 << want.substr(differ.second - want.begin(), 60);
+    }
 }
 
 }  // namespace

@@ -117,14 +117,18 @@ Json fork_of(DataSet& data, const std::string& parent_name, long long created) {
     return remember(data, fork);
 }
 
-void add_user_repos(DataSet& data, int forks) {
+// With `forks_only`, the user's list holds the forks alone; the other repositories still exist.
+void add_user_repos(DataSet& data, int forks, bool forks_only) {
     remember(data, repository("openlab", "widget-kit", true, kStart + 90 * kDay));
     const std::vector<std::pair<std::string, bool>> own = {
         {"dotfiles", true}, {"notes", false},  {"blog", true},     {"lattice-playground", true},
         {"scripts", false}, {"kestrune-bot", true}, {"homelab", false}, {"rust-katas", true}};
     long long created = kStart + 30 * kDay;
+    const auto listed = [&data, forks_only](const Json& repo, long long at, bool fork) {
+        if (fork || !forks_only) data.user_repos.push_back(user_repo(repo, at));
+    };
     for (const auto& [name, is_public] : own) {
-        data.user_repos.push_back(user_repo(remember(data, repository(kLogin, name, is_public, created)), created));
+        listed(remember(data, repository(kLogin, name, is_public, created)), created, false);
         created += 23 * kDay;
     }
     std::vector<std::string> parents = {"src-kestrune/openssl",      "src-kestrune/zlib",   "kestrune/lattice-core",
@@ -137,12 +141,12 @@ void add_user_repos(DataSet& data, int forks) {
         if (std::find(parents.begin(), parents.end(), name) == parents.end()) parents.push_back(name);
     }
     for (const std::string& parent : parents) {
-        data.user_repos.push_back(user_repo(fork_of(data, parent, created), created));
+        listed(fork_of(data, parent, created), created, true);
         created += 17 * kDay;
     }
     for (const auto& [owner, name] : std::vector<std::pair<std::string, std::string>>{
              {"anna", "recipes"}, {"bob", "lattice-ports"}, {"carol", "docs-zh"}, {"dmitri", "pkg-scripts"}}) {
-        data.user_repos.push_back(user_repo(remember(data, repository(owner, name, true, created)), created));
+        listed(remember(data, repository(owner, name, true, created)), created, false);
         created += 11 * kDay;
     }
 }
@@ -337,14 +341,14 @@ Json user_map(const std::string& login) {
                 {"type", "User"}};
 }
 
-DataSet make_data_set(int forks) {
+DataSet make_data_set(int forks, bool forks_only) {
     DataSet data;
     data.user = user_map(kLogin);
     data.user["email"] = "ann@example.com";
     data.user["public_repos"] = 12;
     add_org(data, "kestrune", kStems, kSuffixes);
     add_org(data, "src-kestrune", kPackages, kVariants);
-    add_user_repos(data, forks);
+    add_user_repos(data, forks, forks_only);
     add_issues(data);
     add_pulls(data);
     return data;

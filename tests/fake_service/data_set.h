@@ -33,8 +33,9 @@ struct DataSet {
 };
 
 // `forks`: how many forks the user has; more than the 7 of the data set are forks of further
-// src-kestrune repositories.
-DataSet make_data_set(int forks = 7);
+// src-kestrune repositories. `forks_only`: the user's repository list holds the forks and nothing
+// else (no projects of the user's own, no repositories of others).
+DataSet make_data_set(int forks = 7, bool forks_only = false);
 
 // "2024-05-01T10:20:30+08:00": `seconds` since the epoch shown at the UTC offset `offset_minutes`.
 std::string timestamp(long long seconds, int offset_minutes = 480);

@@ -62,9 +62,10 @@ RequestsApi::RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport
     if (requests.is_object() && requests.contains("max_answer_mib")) {
         const Json& value = requests.at("max_answer_mib");
         mib = value.is_number_integer() ? value.get<long long>() : 0;
-        if (mib < 1 || mib > (1LL << 22))
+        // The reader keeps places in an answer as 32-bit offsets: an answer stays below 4 GiB.
+        if (mib < 1 || mib > kMostAnswerMib)
             throw std::runtime_error("the setting 'max_answer_mib' of the service profile must be an integer from 1 "
-                                     "to 4194304");
+                                     "to " + std::to_string(kMostAnswerMib));
     }
     max_answer_ = static_cast<size_t>(mib) << 20;
 }

@@ -30,6 +30,7 @@ public:
     // The longest wait for a rate limit that a request sits out; a longer one ends it.
     static constexpr long long kLongestWait = 60;
     static constexpr long long kDefaultMaxAnswerMib = 512;
+    static constexpr long long kMostAnswerMib = 4095;  // answers stay below 4 GiB
 
     // Reads headers, requests/retry_times and requests/timeout from the service profile, and
     // requests/max_answer_mib when it is there.

@@ -35,6 +35,13 @@ std::string empty_maps(long count) {
     return page + "]";
 }
 
+// One item: a map of `count` members, whose first key comes again at the end when `repeated`.
+std::string wide_map(long count, bool repeated) {
+    std::string page = "[{";
+    for (long i = 0; i < count; ++i) page += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return page + (repeated ? ",\"k0\":1}]" : "}]");
+}
+
 // `count` repositories whose html_url holds a list nested `depth` levels deep.
 std::string deep_items(int count, int depth) {
     std::string page = "[";
@@ -68,6 +75,10 @@ TEST(AnswerMemory, PeakMemoryGrowsWithTheAnswerNotWithItsItems) {
         {"4 million items 0", [] { return tiny_items(4000000); },
          "vantle: error: an item of the service's answer is not a map: 0\n"},
         {"3 million items {}", [] { return empty_maps(3000000); },
+         "vantle: error: an item of the service's answer has no 'public'\n"},
+        {"a map of a million members", [] { return wide_map(1000000, false); },
+         "vantle: error: an item of the service's answer has no 'public'\n"},
+        {"a map of a million members, one repeated", [] { return wide_map(1000000, true); },
          "vantle: error: an item of the service's answer has no 'public'\n"},
     };
     const std::vector<std::vector<std::string>> modes = {{}, {"-p"}, {"-j"}};

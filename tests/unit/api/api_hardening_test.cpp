@@ -94,3 +94,28 @@ TEST(HardeningAnswers, LongValuesInDiagnosticsAreCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader keeps places in an answer as 32-bit offsets: the bound on an answer's size is below
+// 4 GiB whatever the profile says.
+TEST(HardeningAnswers, TheBoundOnAnAnswerStaysBelowFourGiB) {
+    const std::string refused = "the setting 'max_answer_mib' of the service profile must be an integer from 1 to 4095";
+    for (const Json& value : {Json(4096), Json(1LL << 22), Json(0), Json(-1), Json(2.5), Json("512")}) {
+        Json conf = command_test::command_profile();
+        conf["requests"]["max_answer_mib"] = value;
+        const ReadConfYaml profile("/x/p.yaml", conf);
+        try {
+            RequestsApi api(profile, std::make_unique<FakeTransport>());
+            ADD_FAILURE() << "accepted " << value.dump();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), refused) << value.dump();
+        }
+    }
+    Json conf = command_test::command_profile();
+    conf["requests"]["max_answer_mib"] = 4095;
+    const ReadConfYaml profile("/x/p.yaml", conf);
+    EXPECT_NO_THROW(RequestsApi(profile, std::make_unique<FakeTransport>()));
+}
+
+}  // namespace

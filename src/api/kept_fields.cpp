@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -43,7 +44,7 @@ void Page::keep_item(size_t index, std::string_view item) {
     // end of what is kept, which lies before the item: nothing not yet read is overwritten.
     char* const data = body_.data();
     const auto keep = [this, data](Field& field, std::string_view text) {
-        std::memmove(data + kept_, text.data(), text.size());
+        if (!text.empty()) std::memmove(data + kept_, text.data(), text.size());
         field.set_raw(std::string_view(data + kept_, text.size()));
         kept_ += text.size();
     };
@@ -63,7 +64,7 @@ void Page::keep_item(size_t index, std::string_view item) {
             else texts[count++] = {text, &field};
         }
         std::sort(texts.begin(), texts.begin() + count,
-                  [](const auto& a, const auto& b) { return a.first.data() < b.first.data(); });
+                  [](const auto& a, const auto& b) { return std::less<>()(a.first.data(), b.first.data()); });
         for (size_t i = 0; i < count; ++i) keep(*texts[i].second, texts[i].first);
     }
     const size_t passed = static_cast<size_t>(item.data() + item.size() - data);

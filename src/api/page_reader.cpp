@@ -2,10 +2,7 @@
 // and the plan's fields of an item that is a map are read at once, from the names the check found.
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "api/answer.h"
 #include "json/json_grammar.h"

@@ -134,6 +134,8 @@ private:
     // Once every item is kept: the body is cut to the kept text and its memory past it given back.
     void keep_fields_only();
     bool is_map(size_t index) const { return (maps_[index / 64] >> (index % 64)) & 1; }
+    // Just past the text of item `index`.
+    const char* item_end(size_t index) const;
     // The maps among the items before `index`: where the item's fields stand.
     size_t map_rank(size_t index) const {
         const std::uint64_t below = maps_[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
@@ -146,6 +148,7 @@ private:
     bool all_maps_ = true;
     bool fields_only_ = false;
     const char* not_a_map_ = nullptr;
+    size_t list_end_ = 0;  // where the list's closing bracket stands
     size_t kept_ = 0;      // fields only: the bytes kept at the front of the body
     size_t released_ = 0;  // fields only: the bytes of the body given back to the system
     std::vector<std::uint32_t> starts_;  // per item: where it begins in the body (all but fields only)

@@ -284,6 +284,7 @@ Page read_page(std::string body, const std::string& shown_address, const FieldPl
     }
     page.root.kind = Field::Kind::list;
     page.root.set_raw("[");
+    page.list_end_ = text.find_last_not_of(" \t\r\n");
     page.root.empty = page.count_ == 0;
     // A refused page keeps its text from the item that is not a map on, for the diagnostic.
     if (options.fields_only && page.not_a_map_ == nullptr) page.keep_fields_only();
@@ -296,7 +297,22 @@ Field Page::item(size_t index) const {
         return Field(Field::Kind::map, "{}");
     }
     const char* const at = body_.data() + starts_[index];
-    return item_field(std::string_view(at, static_cast<size_t>(skip_value(at, body_.data() + body_.size()) - at)));
+    return item_field(std::string_view(at, static_cast<size_t>(item_end(index) - at)));
+}
+
+const char* Page::item_end(size_t index) const {
+    const char* const at = body_.data() + starts_[index];
+    // Every item was handed over: an item ends where the blanks and the comma before the next one
+    // (or the blanks before the list's closing bracket) begin, which spares a pass over it.
+    if (not_a_map_ != nullptr) return skip_value(at, body_.data() + body_.size());
+    const bool last = index + 1 == count_;
+    const char* end = body_.data() + (last ? list_end_ : starts_[index + 1] - 1);
+    const auto back_over_blanks = [](const char* after) {
+        while (json_scan::is_space(after[-1])) --after;
+        return after;
+    };
+    end = back_over_blanks(end);
+    return last ? end : back_over_blanks(end - 1);  // the comma, then the blanks before it
 }
 
 Field item_field(std::string_view text) {

@@ -32,6 +32,18 @@ inline unsigned string_stops16(const char* at) {
     const __m128i stops = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
     return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
+
+// The bytes among the 16 at `at` that the JSON writer does not copy as they are: the quote, the
+// backslash, DEL and every byte outside ASCII (bit i for at[i]).
+inline unsigned writer_stops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(quote, backslash), del);
+    // The high bit of each byte is set for the bytes outside ASCII.
+    return static_cast<unsigned>(_mm_movemask_epi8(stops) | _mm_movemask_epi8(bytes));
+}
 #endif
 
 // The first byte of [at, end) that ends a run of plain string characters, or `end`.

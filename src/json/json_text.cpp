@@ -228,6 +228,17 @@ private:
         ++pos_;
         while (true) {
             size_t run = pos_;
+#if defined(__SSE2__)
+            // Most of a string is plain ASCII, copied as it is: 16 bytes are passed at a time.
+            while (text_.size() - run >= 16) {
+                const unsigned stops = json_scan::writer_stops16(text_.data() + run);
+                if (stops != 0) {
+                    run += static_cast<size_t>(__builtin_ctz(stops));
+                    break;
+                }
+                run += 16;
+            }
+#endif
             while (true) {
                 const auto c = static_cast<unsigned char>(text_[run]);
                 if (c == '"' || c == '\\' || c >= 0x7F) break;

@@ -2,12 +2,36 @@
 
 #include "json/json_tokens.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
+namespace {
+
+// Keys are short and many: eight bytes at a time, mixed at the end so that the low bits the table
+// indexes by depend on every byte. A collision costs only the exact way.
+size_t text_hash(std::string_view text) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ text.size();
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + at, text.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 29;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
 size_t key_hash(std::string_view raw, bool escaped) {
-    if (!escaped) return std::hash<std::string_view>()(raw);
-    const std::string text = key_text(raw);
-    return std::hash<std::string_view>()(text);
+    if (!escaped) return text_hash(raw);
+    return text_hash(key_text(raw));
 }
 
 void KeyHashes::clear() {

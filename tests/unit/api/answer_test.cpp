@@ -59,6 +59,10 @@ TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
         // Strings: escapes resolved and written again; raw text outside ASCII as \u escapes.
         R"(["\/\"\\\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "é中😀", "\u0000\u001f\u007f", "a/b", ""])",
         "[\"\x7f\xc2\x85\xc2\x9f\"]",
+        // Long strings, passed 16 bytes at a time: what is not copied as it is (a quote, a
+        // backslash, DEL, text outside ASCII) at either side of that edge and near the end.
+        "[\"0123456789abcdefghijklmnopqrstuvwxyz\", \"0123456789abcdeé0123456789abcdef\", \"0123456789abcdef\\\"0123456789\","
+        " \"0123456789abcde\x7f" "0123456789abcdef\\\\x\", \"0123456789abcdef0123456789abcde中\", \"0123456789abcdef0\"]",
         // Repeated keys: the first position with the last value, at any depth; an escaped key
         // repeats its plain spelling.
         R"([{"a": 1, "b": 2, "a": 3}, {"x": {"k": [1], "k": {"z": null}}, "y": true}, {"a": 1, "\u0061": 2}])",

@@ -306,12 +306,12 @@ const char* Page::item_end(size_t index) const {
     // (or the blanks before the list's closing bracket) begin, which spares a pass over it.
     if (not_a_map_ != nullptr) return skip_value(at, body_.data() + body_.size());
     const bool last = index + 1 == count_;
-    const char* end = body_.data() + (last ? list_end_ : starts_[index + 1] - 1);
+    // From the next item's first byte, or from the closing bracket, back over the blanks.
     const auto back_over_blanks = [](const char* after) {
         while (json_scan::is_space(after[-1])) --after;
         return after;
     };
-    end = back_over_blanks(end);
+    const char* const end = back_over_blanks(body_.data() + (last ? list_end_ : starts_[index + 1]));
     return last ? end : back_over_blanks(end - 1);  // the comma, then the blanks before it
 }
 

@@ -343,3 +343,24 @@ TEST(AnswerReader, FieldsKeptWithoutTheBodyReadAsTheWholePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item is its whole text as received, without the blanks and commas around it, in a compact
+// list as in one with blanks, the last item included.
+TEST(AnswerReader, ItemsAreTheirWholeTextWhateverStandsBetweenThem) {
+    const std::vector<std::string> items = {"0", "-1.5e3", R"({"a":[1,{}]})", "[2,[]]", R"("x,\"y\"")", "true", "null", "{}"};
+    for (const std::string between : {",", ", ", " ,\n\t", "\r\n,  "}) {
+        for (const std::string around : {"", " ", "\n  "}) {
+            std::string body = "[" + around;
+            for (size_t i = 0; i < items.size(); ++i) body += (i > 0 ? between : "") + items[i];
+            body += around + "]";
+            SCOPED_TRACE(body);
+            const Page page = read_page(body, kAddress, kNoFields);
+            ASSERT_EQ(page.size(), items.size());
+            for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(page.item(i).raw(), items[i]);
+        }
+    }
+}
+
+}  // namespace

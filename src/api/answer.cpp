@@ -1,24 +1,16 @@
 #include "api/answer.h"
-#include "json/json_grammar.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
-#include "json/json_scan.h"
 #include "json/json_text.h"
 #include "json/json_tokens.h"
-#include "api/token.h"
 
 using json_tokens::Number;
 using json_tokens::is_number;
 using json_tokens::number_of;
 using json_tokens::unescape;
-using json_scan::skip_space;
-using json_scan::skip_value;
-using json_scan::string_end;
 
 FieldPlan::FieldPlan(std::vector<std::string> paths) {
     // The named paths first, so that slot i is paths[i]; the maps on the way follow.

@@ -238,10 +238,15 @@ std::string& own_buffer(std::string& body) {
     return body;
 }
 
-bool is_list(std::string_view body) { return body[body.find_first_not_of(" \t\r\n")] == '['; }
+bool is_list(std::string_view body) {
+    const size_t first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && body[first] == '[';
+}
 
-void refuse_if_not_json(bool json, const std::string& shown_address) {
-    if (!json) throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
+// `json`: the check's word on the text, which allows a byte order mark that no answer may carry.
+void refuse_if_not_json(bool json, std::string_view body, const std::string& shown_address) {
+    if (!json || body.starts_with("\xEF\xBB\xBF"))
+        throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
 }
 
 }  // namespace
@@ -249,7 +254,7 @@ void refuse_if_not_json(bool json, const std::string& shown_address) {
 CheckedAnswer check_answer(std::string body, const std::string& shown_address) {
     size_t deepest = 0;
     const bool json = is_json_text(body, nullptr, &deepest);
-    refuse_if_not_json(json && !body.starts_with("\xEF\xBB\xBF"), shown_address);
+    refuse_if_not_json(json, body, shown_address);
     CheckedAnswer answer{std::move(body), false};
     answer.is_list = is_list(answer.body);
     refuse_deeper(deepest, answer.is_list, shown_address);
@@ -269,17 +274,16 @@ Page read_page(std::string body, const std::string& shown_address, const FieldPl
     // What the start of the text says is settled first: a page that keeps only its fields writes
     // them over it while it is read.
     const std::string_view text = page.body_;
-    const bool bom = text.starts_with("\xEF\xBB\xBF");  // no BOM in an answer
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    const bool list = first != std::string_view::npos && text[first] == '[';
+    const std::string start(text.substr(0, 3));
+    const bool list = is_list(text);
     PageReader reader(page, plan, options);
     size_t deepest = 0;
     const bool json = is_json_text(text, &reader, &deepest, options.maps_only);
-    refuse_if_not_json(json && !bom, shown_address);
+    refuse_if_not_json(json, start, shown_address);
     refuse_deeper(deepest, list, shown_address);
     page.not_a_map_ = reader.not_a_map;
     if (!list) {
-        reader.whole(page.body_.data() + first, page.root);
+        reader.whole(skip_space(text.data(), text.data() + text.size()), page.root);
         return page;
     }
     page.root.kind = Field::Kind::list;

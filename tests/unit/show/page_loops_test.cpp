@@ -75,6 +75,17 @@ PageLoops::GoesOn rule_of(const Loops& scenario) {
     return [](const BaseCustomException& e) { return failure_row(e.kind).pull_request_listing_goes_on; };
 }
 
+// Loop a's four pages of 2, 2, 2 and 1 items, the first announcing the total of pages when
+// `announced`, answered by the transport in the order it chooses.
+std::unique_ptr<OutOfOrderTransport> four_pages(bool announced) {
+    auto transport = std::make_unique<OutOfOrderTransport>();
+    transport->on("GET", page_url("a", 1), std::vector<Reply>{pages_total(items(1, 2), announced ? "4" : "")});
+    transport->on("GET", page_url("a", 2), std::vector<Reply>{items(3, 2)});
+    transport->on("GET", page_url("a", 3), std::vector<Reply>{items(5, 2)});
+    transport->on("GET", page_url("a", 4), std::vector<Reply>{items(7, 1)});
+    return transport;
+}
+
 std::vector<PageLoops::Loop> loops_of(const Loops& scenario) {
     std::vector<PageLoops::Loop> loops;
     for (size_t l = 0; l < scenario.pages.size(); ++l) {
@@ -229,12 +240,8 @@ TEST(PageLoops, OneRequestAtATimeAsTheLoopReadsIt) {
 
 TEST(PageLoops, AnnouncedPagesAreAskedForSideBySideAndTheNextPageBeforeThisOneIsRead) {
     for (const bool announced : {true, false}) {
-        auto owned = std::make_unique<OutOfOrderTransport>();
+        auto owned = four_pages(announced);
         OutOfOrderTransport& transport = *owned;
-        transport.on("GET", page_url("a", 1), std::vector<Reply>{pages_total(items(1, 2), announced ? "4" : "")});
-        transport.on("GET", page_url("a", 2), std::vector<Reply>{items(3, 2)});
-        transport.on("GET", page_url("a", 3), std::vector<Reply>{items(5, 2)});
-        transport.on("GET", page_url("a", 4), std::vector<Reply>{items(7, 1)});
         ReadConfYaml profile("/x/p.yaml", command_profile());
         RequestsApi api(profile, std::move(owned));
         std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});
@@ -310,12 +317,8 @@ TEST(PageLoops, AnItemLimitEndsTheLoopAndBoundsThePagesAskedFor) {
     for (const bool announced : {true, false})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.limit) + (announced ? " with totals" : " without totals"));
-            auto owned = std::make_unique<OutOfOrderTransport>();
+            auto owned = four_pages(announced);
             OutOfOrderTransport& transport = *owned;
-            transport.on("GET", page_url("a", 1), std::vector<Reply>{pages_total(items(1, 2), announced ? "4" : "")});
-            transport.on("GET", page_url("a", 2), std::vector<Reply>{items(3, 2)});
-            transport.on("GET", page_url("a", 3), std::vector<Reply>{items(5, 2)});
-            transport.on("GET", page_url("a", 4), std::vector<Reply>{items(7, 1)});
             ReadConfYaml profile("/x/p.yaml", command_profile());
             RequestsApi api(profile, std::move(owned));
             std::vector<PageLoops::Loop> loops = loops_of(Loops{"", {{}}});

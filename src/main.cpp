@@ -21,6 +21,7 @@
 #include "terminal/streams.h"
 #include "text/visible_text.h"
 #include "conf_store/conf_files.h"
+#include "constants/vocabulary.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     const EnvironmentSettings environment = read_environment();
     auto [user_conf, conf] = init_user_conf(environment);
     CommonParser common_parser(conf);
-    RequestsApi requests_api(conf, make_curl_transport());
+    RequestsApi requests_api(conf, make_curl_transport(protocol_memory_file(user_folder() / HTTP1_ORIGINS)));
     Context ctx{user_conf, conf, requests_api, environment, streams.out_closed};
     try {
         ClientParser client_parser(common_parser, ctx);

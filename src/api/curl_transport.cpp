@@ -18,6 +18,7 @@ namespace {
 // (and their TLS sessions) open from one request to the next and lets requests run side by side.
 class CurlTransport : public HttpTransport {
 public:
+    explicit CurlTransport(std::unique_ptr<ProtocolMemory> memory) : memory_(std::move(memory)) {}
     ~CurlTransport() override { abandon(); }
 
     HttpResponse send(const HttpRequest& request) override {
@@ -43,7 +44,7 @@ public:
                 curl().share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
             }
         }
-        std::unique_ptr<Exchange> exchange = prepare(id, request, share_.get(), may_wait());
+        std::unique_ptr<Exchange> exchange = prepare(id, request, share_.get(), may_wait(request));
         if (request.not_before > Clock::now()) {
             delayed_.push_back(std::move(exchange));
             return;
@@ -74,9 +75,13 @@ public:
 
     bool multiplexing() const override { return multiplexing_; }
 
-    // A read waits for the connection under way until the service is known to take HTTP/1.1 only:
-    // then waiting would only line up the handshakes of the connections the reads need.
-    bool may_wait() const { return !answered_ || multiplexing_; }
+    // A read waits for the connection under way until the service is known to answer in HTTP/1.1,
+    // in this run or the last: then waiting would only line up the handshakes of the connections
+    // the reads need.
+    bool may_wait(const HttpRequest& request) const {
+        if (answered_) return multiplexing_;
+        return !memory_ || !memory_->only_http1(https_origin_key(request.url));
+    }
 
     void abandon() override {
         for (auto& [handle, exchange] : running_) curl().multi_remove_handle(multi_.get(), handle);
@@ -139,6 +144,7 @@ private:
         if (code == CURLE_OK) {
             multiplexing_ = went_multiplexed(*exchange);
             answered_ = true;
+            if (memory_) memory_->learned(https_origin_key(exchange->request.url), multiplexing_);
         }
         done_.push_back(finish(*exchange, code));
     }
@@ -163,7 +169,7 @@ private:
             HttpRequest request = exchange.request;
             request.url = target;
             request.not_before = {};
-            std::unique_ptr<Exchange> next = prepare(exchange.id, request, share_.get(), may_wait());
+            std::unique_ptr<Exchange> next = prepare(exchange.id, request, share_.get(), may_wait(request));
             next->first_url = exchange.first_url;
             next->redirects = exchange.redirects + 1;
             start(std::move(next));
@@ -201,6 +207,7 @@ private:
         return std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 1000);
     }
 
+    std::unique_ptr<ProtocolMemory> memory_;
     Share share_;  // outlives the handles and connections that use it
     Multi multi_;
     bool multiplexing_ = false;
@@ -212,4 +219,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> make_curl_transport() { return std::make_unique<CurlTransport>(); }
+std::unique_ptr<HttpTransport> make_curl_transport(std::unique_ptr<ProtocolMemory> memory) {
+    return std::make_unique<CurlTransport>(std::move(memory));
+}

@@ -8,6 +8,7 @@
 
 #include "api/http_request.h"
 #include "api/http_response.h"
+#include "api/protocol_memory.h"
 
 // A network failure or time-out: the attempt could not be completed. Its message never holds a
 // token (the transport names the masked address).
@@ -50,4 +51,5 @@ private:
 };
 
 // The libcurl transport. Creating it costs nothing: libcurl is initialised on the first send.
-std::unique_ptr<HttpTransport> make_curl_transport();
+// `memory`, when given, is asked and told which HTTPS services answer in HTTP/1.1.
+std::unique_ptr<HttpTransport> make_curl_transport(std::unique_ptr<ProtocolMemory> memory = nullptr);

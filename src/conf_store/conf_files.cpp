@@ -37,8 +37,10 @@ fs::path home_dir() {
 }
 }  // namespace
 
+fs::path user_folder() { return home_dir() / DOT_VANTLE; }
+
 ReadConfYaml get_user_conf() {
-    const fs::path path = home_dir() / DOT_VANTLE / CONF_YAML;
+    const fs::path path = user_folder() / CONF_YAML;
     check_trusted(path);
     return ReadConfYaml(path);
 }

@@ -13,6 +13,8 @@
 std::filesystem::path package_dir();
 
 ReadConfYaml get_conf(const std::string& conf_name);
+// The user's folder: <home>/.vantle.
+std::filesystem::path user_folder();
 ReadConfYaml get_user_conf();
 // (user configuration, service profile selected by the API type: the environment's, else the stored one)
 std::pair<ReadConfYaml, ReadConfYaml> init_user_conf(const EnvironmentSettings& environment);

@@ -5,6 +5,8 @@
 // File names of the configuration.
 inline constexpr const char* DOT_VANTLE = ".vantle";
 inline constexpr const char* CONF_YAML = "conf.yaml";
+// Beside it: the HTTPS services that answered in HTTP/1.1 (see api/protocol_memory.h).
+inline constexpr const char* HTTP1_ORIGINS = "http1-origins";
 inline constexpr const char* GITEE_CONF_YAML = "gitee-conf.yaml";
 inline constexpr const char* GITCODE_CONF_YAML = "gitcode-conf.yaml";
 

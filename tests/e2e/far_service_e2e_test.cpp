@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,57 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
             const std::vector<std::string> protocols = far.protocols();
             EXPECT_LE(protocols.size(), c.most_connections);
             EXPECT_EQ(static_cast<size_t>(std::count(protocols.begin(), protocols.end(), c.protocol)), protocols.size());
+        }
+    }
+}
+
+// A run remembers, in ~/.vantle/http1-origins, the services that answered in HTTP/1.1; the next run
+// to one of them starts the requests that go together on connections of their own at once, instead
+// of waiting for the first handshake to tell whether one connection could carry them all.
+TEST(FarServiceE2E, TheServicesThatAnswerInHttp11AreRememberedForTheNextRun) {
+    struct Case {
+        const char* name;
+        std::string alpn;
+        bool remembered_before;
+        size_t connections;  // how many the run opened over HTTP/2 (over HTTP/1.1 the listing needs several)
+        bool remembered_after;
+    };
+    const std::vector<Case> cases = {
+        {"a service met first that answers in HTTP/1.1", "http/1.1", false, 0, true},
+        {"a service met first that answers in HTTP/2: one connection", "h2,http/1.1", false, 1, false},
+        {"a remembered service that answers in HTTP/1.1", "http/1.1", true, 0, true},
+        // Not waiting, the user and the repositories opened a connection each.
+        {"a remembered service that now answers in HTTP/2", "h2,http/1.1", true, 2, false},
+    };
+    FakeService service;
+    script(service);
+    const FarRun reference = run(service, service.base_url(), "SSL_CERT_FILE=", kListings[0], 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarService far(service.port(), FarService::Options{20, c.alpn, {}});
+        service.clear_requests();
+        Sandbox box(far.base_url());
+        auto profile = Sandbox::default_profile(far.base_url());
+        profile["requests"]["parallel"] = 4;
+        box.write_profile("gitee-conf.yaml", profile);
+        box.set_token(kToken, "gitee");
+        const std::filesystem::path memory = box.home() / ".vantle" / "http1-origins";
+        const std::string origin = far.base_url();  // its port is named: the key is the whole origin
+        if (c.remembered_before) std::ofstream(memory) << origin << "\n";
+        const RunResult result = box.run(kListings[0], RunInput{"", {far.trust()}});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, reference.result.out);
+        if (c.connections > 0) {
+            EXPECT_EQ(far.protocols().size(), c.connections);
+        }
+        std::stringstream text;
+        text << std::ifstream(memory).rdbuf();
+        EXPECT_EQ(text.str().find("\n" + origin + "\n") != std::string::npos ||
+                      text.str().rfind(origin + "\n", 0) == 0,
+                  c.remembered_after)
+            << text.str();
+        if (!c.remembered_before && !c.remembered_after) {
+            EXPECT_FALSE(std::filesystem::exists(memory));
         }
     }
 }

@@ -8,8 +8,13 @@ behind it (the fake service), so that the canned answers stay where they are; it
 request it receives and the most it was answering at once. The certificate is made at start by
 openssl, signed by a test authority written to CERT_DIR/ca.pem (trusted through SSL_CERT_FILE).
 
-    far_service.py --backend PORT --cert-dir DIR [--rtt-ms 20] [--alpn h2,http/1.1]
-                   [--log FILE] [--stats FILE] [--fault reset:TEXT] [--fault goaway:TEXT]
+    far_service.py --relay-program FAR_RELAY --backend PORT --cert-dir DIR [--rtt-ms 20]
+                   [--alpn h2,http/1.1] [--log FILE] [--stats FILE]
+                   [--fault reset:TEXT] [--fault goaway:TEXT]
+
+The relay is the program far_relay (built from far_relay.cpp): a delay line exact to the
+microsecond, whose own time is a few microseconds a chunk, so that what is measured through it is
+the distance and the two ends.
 
 A fault acts on the first request whose target holds TEXT, before it reaches the service behind:
 reset refuses its HTTP/2 stream (REFUSED_STREAM); goaway answers the streams before it and then
@@ -21,6 +26,7 @@ import argparse
 import asyncio
 import json
 import os
+import signal
 import ssl
 import subprocess
 
@@ -285,53 +291,6 @@ class H2Connection:
                 await self.go_away()
 
 
-class Relay:
-    """Half a round trip each way; a new connection's first bytes one round trip more."""
-
-    def __init__(self, front_port, rtt):
-        self.front_port, self.rtt = front_port, rtt
-
-    async def serve(self, client_reader, client_writer):
-        try:
-            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", self.front_port)
-        except OSError:
-            client_writer.close()
-            return
-        await asyncio.gather(self.pump(client_reader, server_writer, self.rtt / 2 + self.rtt),
-                             self.pump(server_reader, client_writer, self.rtt / 2), return_exceptions=True)
-
-    async def pump(self, reader, writer, first_delay):
-        loop = asyncio.get_running_loop()
-        queue = asyncio.Queue()
-
-        async def send():
-            while True:
-                due, data = await queue.get()
-                if due > loop.time():
-                    await asyncio.sleep(due - loop.time())
-                if not data:
-                    writer.close()
-                    return
-                writer.write(data)
-                await writer.drain()
-
-        sender = spawn(send())
-        delay = first_delay
-        try:
-            while True:
-                data = await reader.read(65536)
-                queue.put_nowait((loop.time() + delay, data))
-                delay = self.rtt / 2
-                if not data:
-                    break
-        except ConnectionError:
-            queue.put_nowait((loop.time() + delay, b""))
-        try:
-            await sender
-        except ConnectionError:
-            pass
-
-
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--backend", type=int, required=True)
@@ -341,6 +300,7 @@ async def main():
     parser.add_argument("--log")
     parser.add_argument("--stats")
     parser.add_argument("--fault", action="append", default=[])
+    parser.add_argument("--relay-program", required=True)
     options = parser.parse_args()
     cert, key = make_certificate(options.cert_dir)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -350,9 +310,17 @@ async def main():
     record.save()
     front = await asyncio.start_server(Front(options, record).serve, "127.0.0.1", 0, ssl=context)
     front_port = front.sockets[0].getsockname()[1]
-    relay = await asyncio.start_server(Relay(front_port, options.rtt_ms / 1000).serve, "127.0.0.1", 0)
-    print(f"listening on {relay.sockets[0].getsockname()[1]} {front_port}", flush=True)
-    await asyncio.gather(front.serve_forever(), relay.serve_forever())
+    # The relay ends when its standard input closes: with this process, however it ends.
+    relay = subprocess.Popen([options.relay_program, str(front_port), str(options.rtt_ms)],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    relay_port = int(relay.stdout.readline().split()[-1])
+    print(f"listening on {relay_port} {front_port}", flush=True)
+    stop = asyncio.Event()
+    asyncio.get_running_loop().add_signal_handler(signal.SIGTERM, stop.set)
+    async with front:
+        await stop.wait()
+    relay.stdin.close()
+    relay.wait()
 
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ FarService::FarService(int backend_port, const Options& options) {
     folder_ = pattern;
     // Debian's python3, whose modules (h2) the script needs, whatever python3 comes first in PATH.
     std::vector<std::string> words = {"/usr/bin/python3", std::string(VANTLE_SOURCE_DIR) + "/tests/far_service/far_service.py",
-                                      "--backend", std::to_string(backend_port), "--cert-dir", folder_.string(),
+                                      "--relay-program", VANTLE_FAR_RELAY, "--backend", std::to_string(backend_port), "--cert-dir", folder_.string(),
                                       "--rtt-ms", std::to_string(options.rtt_ms), "--alpn", options.alpn,
                                       "--log", (folder_ / "requests.log").string(), "--stats",
                                       (folder_ / "stats.json").string()};

@@ -80,7 +80,9 @@ public:
     // the reads need.
     bool may_wait(const HttpRequest& request) const {
         if (answered_) return multiplexing_;
-        return !memory_ || !memory_->only_http1(https_origin_key(request.url));
+        if (!memory_) return true;
+        const std::string origin = https_origin_key(request.url);
+        return origin.empty() || !memory_->only_http1(origin);
     }
 
     void abandon() override {

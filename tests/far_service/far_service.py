@@ -36,6 +36,7 @@ import h2.errors
 import h2.events
 import h2.exceptions
 import h2.settings
+import uvloop
 from hyperframe.frame import GoAwayFrame
 
 # The loop keeps only weak references to tasks: a task nobody holds may vanish while it waits.
@@ -324,4 +325,7 @@ async def main():
 
 
 if __name__ == "__main__":
+    # The front's own time counts in what is measured through it: uvloop's event loop (Debian's
+    # python3-uvloop) answers in about two thirds of the time asyncio's own takes.
+    uvloop.install()
     asyncio.run(main())

@@ -16,20 +16,9 @@ constexpr size_t kKeptWhole = size_t{64} << 10;
 
 }  // namespace
 
-void PageLoopRun::remember_last(LoopState& state, const std::string& body) {
-    state.last_size = body.size();
-    if (body.size() <= kKeptWhole) {
-        state.last_text = body;
-        return;
-    }
-    state.last_text.clear();
-    state.last_hash = std::hash<std::string_view>()(body);
-}
-
-bool PageLoopRun::repeats_last(const LoopState& state, const std::string& body) {
-    if (body.size() != state.last_size) return false;
-    if (body.size() <= kKeptWhole) return body == state.last_text;
-    return std::hash<std::string_view>()(body) == state.last_hash;
+PageLoopRun::PageMark PageLoopRun::mark_of(const std::string& body) {
+    if (body.size() <= kKeptWhole) return PageMark{body, body.size(), 0};
+    return PageMark{"", body.size(), std::hash<std::string_view>()(body)};
 }
 
 PageLoopRun::PageLoopRun(const PageLoops& scheduler, const std::vector<PageLoops::Loop>& loops,
@@ -113,7 +102,8 @@ bool PageLoopRun::read_page(size_t i, long long page, RequestsApi::GetResult got
         state.read = page;
         return false;
     }
-    if (page > 1 && repeats_last(state, got.body))
+    PageMark mark = mark_of(got.body);
+    if (page > 1 && mark == state.last)
         throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
                                " repeats the previous page: the service ignores the page number");
     if (page == 1) state.announced = PageLoops::announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
@@ -125,7 +115,7 @@ bool PageLoopRun::read_page(size_t i, long long page, RequestsApi::GetResult got
         state.full = page;
         fill();
     }
-    remember_last(state, got.body);
+    state.last = std::move(mark);
     PageLoops::PageItems read = loop.read(std::move(got.body), api_.shown_address(address), count);
     items.append(std::move(read.page));
     state.read = page;

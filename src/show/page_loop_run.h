@@ -23,6 +23,15 @@ public:
     bool requests_open() const { return open_ > 0; }
 
 private:
+    // A page as the next page of its loop is compared with, to tell a service that ignores the page
+    // number: its text when short, else its length and hash, so that a long page's memory is not
+    // kept for the comparison.
+    struct PageMark {
+        std::string text;
+        size_t size = 0;
+        size_t hash = 0;
+        bool operator==(const PageMark&) const = default;
+    };
     // One page loop while the loops run side by side.
     struct LoopState {
         long long asked = 0;      // the highest page asked for
@@ -35,12 +44,7 @@ private:
         // when the page's turn comes, whatever kind of failure it was.
         long long unasked = 0;
         std::exception_ptr unasked_failure;
-        // The last page read, to tell a service that ignores the page number:
-        // its text when short, else its length and hash, so that a long page's memory is not kept
-        // for the comparison.
-        std::string last_text;
-        size_t last_size = 0;
-        size_t last_hash = 0;
+        PageMark last;  // the last page read
         std::map<long long, std::string> addresses;
         std::map<long long, RequestsApi::GetResult> waiting;  // answers (or failures) before their turn
     };
@@ -54,9 +58,7 @@ private:
     void fill();
     // Reads page `page` of loop i, whose answer has come at its turn; true when the loop goes on.
     bool read_page(size_t i, long long page, RequestsApi::GetResult got);
-    // The last page a loop read, and whether a page repeats it.
-    static void remember_last(LoopState& state, const std::string& body);
-    static bool repeats_last(const LoopState& state, const std::string& body);
+    static PageMark mark_of(const std::string& body);
     // Reads the answers of loop i that have come, in page order, as far as they go.
     void read_waiting(size_t i);
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,12 +187,10 @@ TEST(FarServiceE2E, TheServicesThatAnswerInHttp11AreRememberedForTheNextRun) {
         if (c.connections > 0) {
             EXPECT_EQ(far.protocols().size(), c.connections);
         }
-        std::stringstream text;
-        text << std::ifstream(memory).rdbuf();
-        EXPECT_EQ(text.str().find("\n" + origin + "\n") != std::string::npos ||
-                      text.str().rfind(origin + "\n", 0) == 0,
-                  c.remembered_after)
-            << text.str();
+        std::ifstream lines(memory);
+        bool remembered = false;
+        for (std::string line; std::getline(lines, line);) remembered = remembered || line == origin;
+        EXPECT_EQ(remembered, c.remembered_after);
         if (!c.remembered_before && !c.remembered_after) {
             EXPECT_FALSE(std::filesystem::exists(memory));
         }

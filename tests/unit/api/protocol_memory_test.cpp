@@ -103,12 +103,13 @@ TEST(ProtocolMemory, AnswersFromTheFileAndLeavesItAloneWhenNothingChanges) {
     Folder folder;
     const std::string text = "# kept as the user left it\n" + kA + "\n";
     folder.write(text);
-    const auto memory = protocol_memory_file(folder.file());
-    EXPECT_TRUE(memory->only_http1(kA));
-    EXPECT_FALSE(memory->only_http1(kB));
-    memory->learned(kA, false);
-    memory->learned(kB, true);
-    run(folder.file(), {});
+    {
+        const auto memory = protocol_memory_file(folder.file());
+        EXPECT_TRUE(memory->only_http1(kA));
+        EXPECT_FALSE(memory->only_http1(kB));
+        memory->learned(kA, false);
+        memory->learned(kB, true);
+    }  // the run ends: anything it would write is written now
     EXPECT_EQ(folder.read(), text);
 }
 

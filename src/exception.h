@@ -28,3 +28,8 @@ public:
     // The bare message.
     const char* what() const noexcept override;
 };
+
+// The parser ends the program itself: help and version with 0, a rejected command line with 2.
+struct ParserExit {
+    int status;
+};

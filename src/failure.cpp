@@ -4,7 +4,6 @@
 
 #include "api/answer.h"
 #include "api/requests_api.h"
-#include "command_line/argparse.h"
 
 namespace {
 

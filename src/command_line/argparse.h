@@ -7,6 +7,7 @@
 
 #include "command_line/parser_option.h"
 #include "json/json_text.h"
+#include "exception.h"
 
 struct Context;
 struct Namespace;
@@ -34,10 +35,6 @@ struct Namespace {
     }
 };
 
-// The parser ends the program itself: help and version with 0, a rejected command line with 2.
-struct ParserExit {
-    int status;
-};
 
 class ArgumentParser;
 

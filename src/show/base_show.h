@@ -12,8 +12,8 @@
 #include "json/json_text.h"
 #include "show/display_rows.h"
 #include "show/field_readers.h"
-#include "show/items.h"
-#include "show/page_loops.h"
+#include "service/items.h"
+#include "service/page_loops.h"
 
 // Common base of the listing commands: settings, the current user, data requests, output modes.
 class BaseShow : protected CommandSettings, public FieldReaders {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/answer.h"
-#include "show/items.h"
+#include "service/items.h"
 
 // How a diagnostic about a field of the service's answer names what holds it.
 const std::string& diagnostic_owner();

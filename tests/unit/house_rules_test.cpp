@@ -69,12 +69,13 @@ const Rules kEngineMayInclude = {
     {"terminal", {"text"}},
     {"conf_store", {"text", "json", "terminal", "constants", "exception.h"}},
     {"api", {"text", "json", "terminal", "conf_store", "exception.h"}},
+    {"service", {"api", "text", "json", "terminal", "conf_store", "constants", "exception.h"}},
 };
 
 // The command folders besides the frame (command_line/parsers, which may include everything): the
 // engine, the vocabulary and the files of the root that every command stands on, but no other
 // command folder.
-const std::set<std::string> kCommandGround = {"api", "conf_store", "json", "text", "terminal", "constants",
+const std::set<std::string> kCommandGround = {"service", "api", "conf_store", "json", "text", "terminal", "constants",
                                               "exception.h", "failure.h", "context.h", "command_options.h",
                                               "command_settings.h"};
 const Rules kCommandMayInclude = {
@@ -83,12 +84,7 @@ const Rules kCommandMayInclude = {
     {"show", kCommandGround},
     {"manager", kCommandGround},
     {"status", kCommandGround},
-    // The api command pages through the listings' page loops.
-    {"api_call", [] {
-         std::set<std::string> ground = kCommandGround;
-         ground.insert({"show/page_loops.h", "show/items.h"});
-         return ground;
-     }()},
+    {"api_call", kCommandGround},
     {"constants", {}},
 };
 

@@ -1,4 +1,4 @@
-#include "show/items.h"
+#include "service/items.h"
 
 #include <algorithm>
 #include <limits>

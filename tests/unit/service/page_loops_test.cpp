@@ -11,7 +11,7 @@
 
 #include "command_harness.h"
 #include "out_of_order_transport.h"
-#include "show/page_loops.h"
+#include "service/page_loops.h"
 #include "failure.h"
 
 using command_test::kToken;

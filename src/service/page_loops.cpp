@@ -1,6 +1,6 @@
-#include "show/page_loops.h"
+#include "service/page_loops.h"
 
-#include "show/page_loop_run.h"
+#include "service/page_loop_run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "api/answer.h"
 #include "api/requests_api.h"
 #include "exception.h"
-#include "show/items.h"
+#include "service/items.h"
 
 class PageLoops {
 public:

@@ -1,4 +1,4 @@
-#include "show/page_loop_run.h"
+#include "service/page_loop_run.h"
 
 #include <algorithm>
 #include <functional>

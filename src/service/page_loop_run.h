@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "show/page_loops.h"
+#include "service/page_loops.h"
 
 class PageLoopRun {
 public:

@@ -14,6 +14,7 @@
 #include "text/base64.h"
 #include "text/utf8.h"
 #include "api/token.h"
+#include "conf_store/account.h"
 
 namespace {
 const std::string kApiUrl = "https://api.fuzz/v5";

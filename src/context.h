@@ -1,20 +1,35 @@
 #pragma once
 
+#include <utility>
+
+#include "api/requests_api.h"
+#include "conf_store/account.h"
 #include "conf_store/environment.h"
 #include "conf_store/read_conf_yaml.h"
-#include "api/requests_api.h"
-#include <stdexcept>
+#include "output/output.h"
+#include "service/service.h"
 
-// The process-wide objects, built once at start-up and handed to every command.
+// The process-wide objects, built once at start-up and handed to every command: the account the
+// run acts as, the service it speaks to, and where its output goes. Commands reach the service
+// through `service` alone; `user_conf` is for the one command that writes it (config).
 struct Context {
-    ReadConfYaml& user_conf;    // <home>/.vantle/conf.yaml
-    ReadConfYaml& conf;         // the service profile selected by api_type
-    RequestsApi& requests_api;  // every HTTP request goes through it
-    const EnvironmentSettings& environment;  // VANTLE_TOKEN and VANTLE_API_TYPE, over the stored ones
-    bool stdout_closed = false;  // standard output was closed at start
+    Context(ReadConfYaml& user_conf, ReadConfYaml& conf, RequestsApi& requests_api, Account account,
+            bool stdout_closed = false)
+        : user_conf(user_conf),
+          conf(conf),
+          account(std::move(account)),
+          service(conf, this->account, requests_api),
+          output(stdout_closed) {}
+    // The account resolved from the user configuration and `environment`.
+    Context(ReadConfYaml& user_conf, ReadConfYaml& conf, RequestsApi& requests_api,
+            const EnvironmentSettings& environment, bool stdout_closed = false)
+        : Context(user_conf, conf, requests_api, Account(user_conf, environment), stdout_closed) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
 
-    // A command that writes to standard output calls this before its first request.
-    void need_stdout() const {
-        if (stdout_closed) throw std::runtime_error("standard output is closed");
-    }
+    ReadConfYaml& user_conf;  // <home>/.vantle/conf.yaml
+    ReadConfYaml& conf;       // the service profile selected by the API type
+    const Account account;
+    Service service;
+    Output output;
 };

@@ -7,16 +7,17 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/requests_api.h"
 #include "api/token.h"
+#include "conf_store/account.h"
 #include "command_line/parsers/client_parser.h"
 #include "command_line/parsers/common_parser.h"
 #include "conf_store/read_conf_yaml.h"
 #include "context.h"
 #include "failure.h"
-#include "terminal/is_terminal.h"
 #include "terminal/standard_streams.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
@@ -25,14 +26,12 @@
 
 namespace {
 
-// A first run without a stored token, on a terminal, also says how to store one; what scripts read
-// stays the one line.
+// A run without a token also says both ways to give one: stored, or from the environment (a
+// pipeline's way).
 void hint_after(const Failure& failure) {
-    if (failure.kind != FailureKind::configuration || failure.message != "read config failed: 'token'" ||
-        !is_terminal(Stream::err))
-        return;
+    if (failure.kind != FailureKind::configuration || failure.message != "read config failed: 'token'") return;
     write_to_stream("vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee"
-                    " (or -api-type gitcode)\n",
+                    " (or -api-type gitcode), or give one in VANTLE_TOKEN with VANTLE_API_TYPE\n",
                     Stream::err);
 }
 
@@ -56,10 +55,12 @@ int end_with(const std::exception_ptr& error, std::string_view token) {
 // Start-up (configuration, version option, request layer) precedes parsing, for every command.
 int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     const EnvironmentSettings environment = read_environment();
-    auto [user_conf, conf] = init_user_conf(environment);
+    ReadConfYaml user_conf = get_user_conf();
+    Account account(user_conf, environment);
+    ReadConfYaml conf = get_conf(std::string(account.rules().profile));
     CommonParser common_parser(conf);
     RequestsApi requests_api(conf, make_curl_transport(protocol_memory_file(user_folder() / HTTP1_ORIGINS)));
-    Context ctx{user_conf, conf, requests_api, environment, streams.out_closed};
+    Context ctx(user_conf, conf, requests_api, std::move(account), streams.out_closed);
     try {
         ClientParser client_parser(common_parser, ctx);
         client_parser.execute(words);

@@ -57,12 +57,6 @@ std::string json_escaped(std::string_view text) {
 
 }  // namespace
 
-std::string decode_auth(std::string_view auth) {
-    std::string token = base64_decode(auth);
-    if (!is_valid_utf8(token)) throw std::runtime_error("the stored token is not UTF-8 text");
-    return token;
-}
-
 std::string token_query(std::string_view token) { return std::string("?") + std::string(kKey) + percent_encoded(token); }
 
 void place_token(Json& body, std::string_view token) { body["access_token"] = std::string(token); }

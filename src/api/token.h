@@ -6,12 +6,7 @@
 
 #include "json/json_text.h"
 
-// The token's one path: its stored form is read with the command's settings, turned back into its
-// text here, placed into a request's query or body, and hidden from every message.
-
-// The stored (base64) token back to its text. Nothing is kept: the caller hands the text on to
-// whatever must hide it (the request layer keeps the token its requests carry).
-std::string decode_auth(std::string_view auth);
+// The token's one path in requests: placed into a request's query or body, and hidden from every message.
 
 // "?access_token=<token>": the start of a query that carries the token, percent-encoded, so that the
 // service reads it byte for byte.

@@ -3,21 +3,20 @@
 #include <string>
 
 #include "command_options.h"
-#include "command_settings.h"
 #include "context.h"
 
 // `vantle api PATH`: one request to any endpoint below the API's address, the token placed as the
-// program's other requests place it (api_request), and the answer written by the program's JSON
+// program's other requests place it, and the answer written by the program's JSON
 // writer, compact or indented (-p). With -paginate a GET goes through the page loops, every page,
 // and the items of all pages are written as one JSON list.
-class ApiCommand : protected CommandSettings {
+class ApiCommand {
 public:
     ApiCommand(const ApiOptions& options, Context& ctx);
     void run();
 
 private:
     std::string _get(const std::string& address) const;
-    std::string _get_pages(const std::string& address) const;
+    void _get_pages(const std::string& address) const;
     std::string _write(const std::string& address, const Json& body) const;
     // A write's answer: JSON in the program's form, anything else in its visible form; an empty
     // answer prints nothing.

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "api/token.h"
 #include "constants/vocabulary.h"
-#include "text/percent.h"
 
 namespace {
 
@@ -17,12 +15,6 @@ struct KeyValue {
 KeyValue split_field(const std::string& field) {
     const size_t eq = field.find('=');
     return {field.substr(0, eq), field.substr(eq + 1)};
-}
-
-// api_url and the path after exactly one "/".
-std::string below_api(const std::string& api_url, const std::string& path) {
-    const std::string base = api_url.ends_with('/') ? api_url.substr(0, api_url.size() - 1) : api_url;
-    return base + "/" + (path.starts_with('/') ? path.substr(1) : path);
 }
 
 // The keys of a query ("a=1&b" gives a and b).
@@ -55,29 +47,11 @@ std::string api_options_fault(const ApiOptions& options) {
     return "";
 }
 
-ApiRequest api_request(const ApiOptions& options, const std::string& api_url, const std::string& token, bool write_token_in_body) {
-    const std::string path = options.path.value_or("");
-    const size_t mark = path.find('?');
-    const std::string query = mark == std::string::npos ? "" : path.substr(mark + 1);
-    ApiRequest request{below_api(api_url, path.substr(0, mark)), Json()};
-    const bool read = options.method == ApiMethod::GET;
-    const bool token_in_body = write_token_in_body && !read && options.method != ApiMethod::DELETE;
-    if (token_in_body) {
-        request.body = Json::object();
-        place_token(request.body, token);
-        if (!query.empty()) request.address += "?" + query;
-    } else {
-        request.address += token_query(token) + (query.empty() ? "" : "&" + query);
-    }
+std::vector<std::pair<std::string, std::string>> api_fields(const ApiOptions& options) {
+    std::vector<std::pair<std::string, std::string>> fields;
     for (const std::string& field : options.fields) {
         const KeyValue pair = split_field(field);
-        if (read) {
-            request.address += "&" + percent_encoded(pair.key) + "=" + percent_encoded(pair.value);
-            continue;
-        }
-        if (request.body.is_null()) request.body = Json::object();
-        request.body[pair.key] = pair.value;
+        fields.emplace_back(pair.key, pair.value);
     }
-    if (!read && options.method != ApiMethod::DELETE && request.body.is_null()) request.body = Json::object();
-    return request;
+    return fields;
 }

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
-#include "conf_store/service_rules.h"
 #include "conf_store/trusted_folder.h"
 #include "exception.h"
 
@@ -43,19 +42,4 @@ ReadConfYaml get_user_conf() {
     const fs::path path = user_folder() / CONF_YAML;
     check_trusted(path);
     return ReadConfYaml(path);
-}
-
-std::pair<ReadConfYaml, ReadConfYaml> init_user_conf(const EnvironmentSettings& environment) {
-    ReadConfYaml user_conf = get_user_conf();
-    if (!environment.api_type.empty())
-        return {std::move(user_conf), get_conf(std::string(rules_for(environment.api_type).profile))};
-    Json api_type;
-    try {
-        api_type = user_conf.get("api_type", "", "", false);
-    } catch (const std::exception&) {
-        api_type = "";
-    }
-    const ServiceRules& rules = rules_for(api_type.is_string() ? api_type.get<std::string>() : "");
-    ReadConfYaml conf = get_conf(std::string(rules.profile));
-    return {std::move(user_conf), std::move(conf)};
 }

@@ -3,8 +3,6 @@
 #include <exception>
 
 #include "api/answer.h"
-#include "api/token.h"
-#include "text/visible_text.h"
 
 namespace {
 
@@ -36,8 +34,7 @@ Named named_in(const std::string& answer) {
 
 }  // namespace
 
-std::string done_line(const std::string& done, const std::string& answer, bool numbered, const OptionText& number,
-                      std::string_view token) {
+std::string done_line(const std::string& done, const std::string& answer, bool numbered, const OptionText& number) {
     const Named named = named_in(answer);
     std::string line = done;
     if (numbered) {
@@ -45,5 +42,5 @@ std::string done_line(const std::string& done, const std::string& answer, bool n
         if (!shown_number.empty()) line += " " + shown_number;
     }
     if (!named.address.empty()) line += ": " + named.address;
-    return visible_text(hide_token(line, token)) + "\n";
+    return line;
 }

@@ -1,5 +1,4 @@
 #include "manager/fork.h"
-#include "api/token.h"
 
 Fork::Fork(const ForkOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
@@ -11,10 +10,10 @@ void Fork::run() {
 
 std::string Fork::_fork() {
     Json body = Json::object();
-    const std::string query = _place_write_token(body);
+    const Service::TokenIn token = ctx_.service.token_field(body);
     if (_given(options_.name)) body["name"] = _option(options_.name);
     if (_given(options_.path)) body["path"] = _option(options_.path);
     if (_given(options_.org)) body["organization"] = _option(options_.org);
-    const std::string address = _address("user_repo_forks", {options_.user, options_.repo}, query);
-    return ctx_.requests_api.requests_post(address, body);
+    return ctx_.service.write(Service::Write::post, "user_repo_forks", _values({options_.user, options_.repo}), body,
+                              token);
 }

@@ -4,12 +4,6 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
-#include "api/address.h"
-#include "api/token.h"
-
-namespace {
-
-}  // namespace
 
 Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
@@ -42,7 +36,8 @@ void Issue::run() {
 }
 
 std::string Issue::_create_issue() {
-    return ctx_.requests_api.requests_post(_address("repos_user_issues", {options_.user}), _issue_body());
+    return ctx_.service.write(Service::Write::post, "repos_user_issues", _values({options_.user}), _issue_body(),
+                              Service::TokenIn::body);
 }
 
 std::string Issue::_update_issue() { return _patch_issue(); }
@@ -52,18 +47,18 @@ std::string Issue::_close_issue() { return _patch_issue(std::string(rules().clos
 std::string Issue::_open_issue() { return _patch_issue(std::string(rules().open_state)); }
 
 std::string Issue::_get_issue() {
-    const std::string address = _address("user_repo_issues_number", {options_.user, options_.repo, options_.number}, _token_query());
-    return json_text(ctx_.requests_api.requests_get(address));
+    return _get("user_repo_issues_number", {options_.user, options_.repo, options_.number});
 }
 
 std::string Issue::_patch_issue(const std::string& state) {
-    return ctx_.requests_api.requests_patch(_address("user_issues_number", {options_.user, options_.number}), _issue_body(state));
+    return ctx_.service.write(Service::Write::patch, "user_issues_number", _values({options_.user, options_.number}),
+                              _issue_body(state), Service::TokenIn::body);
 }
 
 // Issue writes carry the token in the body for every API type.
 Json Issue::_issue_body(const std::string& state) const {
     Json body = Json::object();
-    place_token(body, _token());
+    ctx_.service.token_field(body, Service::TokenIn::body);
     body["repo"] = _option(options_.repo);
     body["title"] = _option(options_.title);
     if (!state.empty()) body["state"] = state;

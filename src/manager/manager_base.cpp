@@ -2,26 +2,22 @@
 
 #include <cctype>
 
-#include "api/address.h"
-#include "terminal/is_terminal.h"
-#include "terminal/streams.h"
-#include "api/token.h"
 #include "json/shown_answer.h"
 #include "manager/done_line.h"
 
-ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx)
-    : CommandSettings(ctx), ctx_(ctx), show(options.show) {
-    if (show) ctx.need_stdout();
+ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx) : ctx_(ctx), show(options.show) {
+    ctx.service.settings();
+    if (show) ctx.output.need_stdout();
 }
 
 void ManagerBase::_show_result(const std::string& result) const {
-    if (show) write_to_stream(shown_answer(result) + "\n", Stream::out);
+    if (show) ctx_.output.out(shown_answer(result) + "\n");
 }
 
 void ManagerBase::_tell_done(const std::string& done, const std::string& result, bool numbered,
                              const OptionText& number) const {
-    if (done.empty() || !is_terminal(Stream::err)) return;
-    write_to_stream(done_line(done, result, numbered, number, ctx_.requests_api.token()), Stream::err);
+    if (done.empty() || !ctx_.output.err_is_terminal()) return;
+    ctx_.output.err(Output::shown(ctx_.service.hide(done_line(done, result, numbered, number))) + "\n");
 }
 
 std::string ManagerBase::_made(const std::function<std::string()>& request, const std::string& look) {
@@ -47,21 +43,14 @@ Json ManagerBase::_option(const OptionText& value) { return value ? Json(*value)
 
 bool ManagerBase::_given(const OptionText& value) { return value && !value->empty(); }
 
-std::string ManagerBase::_address_text(const OptionText& value) { return address_value(_option(value)); }
+std::string ManagerBase::_address_text(const OptionText& value) { return value ? *value : "None"; }
 
-std::string ManagerBase::_address(const std::string& key, const std::vector<OptionText>& values,
-                                  const std::string& query) const {
+std::vector<std::string> ManagerBase::_values(const std::vector<OptionText>& values) {
     std::vector<std::string> texts;
     for (const auto& value : values) texts.push_back(_address_text(value));
-    return build_address(ctx_.conf, api_url, key, texts, query);
+    return texts;
 }
 
-const std::string& ManagerBase::_token() const { return stored_token(); }
-
-std::string ManagerBase::_token_query() const { return token_query(_token()); }
-
-std::string ManagerBase::_place_write_token(Json& body) const {
-    if (rules().write_token == TokenPlace::query) return _token_query();
-    place_token(body, _token());
-    return "";
+std::string ManagerBase::_get(const std::string& key, const std::vector<OptionText>& values) const {
+    return json_text(ctx_.service.get_record(key, _values(values)));
 }

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "command_options.h"
-#include "command_settings.h"
 #include "context.h"
 #include "json/json_text.h"
 
-// Common frame of the management commands: the -show option, settings, token, result output.
-class ManagerBase : protected CommandSettings {
+// Common frame of the management commands: the -show option, the settings, the result's output.
+class ManagerBase {
 public:
     ManagerBase(const ManagerOptions& options, Context& ctx);
     virtual ~ManagerBase() = default;
@@ -35,14 +34,11 @@ protected:
     static bool _given(const OptionText& value);
     // The text an option takes in an address: its text, or "None" when it was not given.
     static std::string _address_text(const OptionText& value);
-    // api_url, the profile's template `key` filled with the option values ("None" when not
-    // given), then `query`.
-    std::string _address(const std::string& key, const std::vector<OptionText>& values,
-                         const std::string& query = "") const;
-    const std::string& _token() const;
-    std::string _token_query() const;
-    // Where the service takes the token of a write: `body` gets it, or the query returned does.
-    std::string _place_write_token(Json& body) const;
+    // The option values as an operation's placeholders take them ("None" when not given).
+    static std::vector<std::string> _values(const std::vector<OptionText>& values);
+    // The record of operation `key`, as JSON text.
+    std::string _get(const std::string& key, const std::vector<OptionText>& values) const;
+    const ServiceRules& rules() const { return ctx_.service.rules(); }
 
     Context& ctx_;
     bool show;

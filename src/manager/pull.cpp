@@ -6,13 +6,12 @@
 
 #include "constants/vocabulary.h"
 #include "exception.h"
-#include "api/token.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
 // user/repo/number address.
 struct FixedPullWrite {
     const char* key;
-    std::string (RequestsApi::*method)(const std::string&, const Json&);
+    Service::Write method;
     const char* field;
     const char* value;
 };
@@ -20,13 +19,13 @@ struct FixedPullWrite {
 namespace {
 
 // "true" is sent as text, not as a JSON boolean.
-constexpr FixedPullWrite kClose{"user_repo_pulls_number", &RequestsApi::requests_patch, "state", "closed"};
-constexpr FixedPullWrite kOpen{"user_repo_pulls_number", &RequestsApi::requests_patch, "state", "open"};
-constexpr FixedPullWrite kReviewPass{"user_repo_pulls_review", &RequestsApi::requests_post, "force", "true"};
-constexpr FixedPullWrite kReviewReset{"user_repo_pulls_assignees", &RequestsApi::requests_patch, "reset_all", "true"};
-constexpr FixedPullWrite kTestPass{"user_repo_pulls_test", &RequestsApi::requests_post, "force", "true"};
-constexpr FixedPullWrite kTestReset{"user_repo_pulls_testers", &RequestsApi::requests_patch, "reset_all", "true"};
-constexpr FixedPullWrite kMerge{"user_repo_pulls_merge", &RequestsApi::requests_put, "merge_method", "merge"};
+constexpr FixedPullWrite kClose{"user_repo_pulls_number", Service::Write::patch, "state", "closed"};
+constexpr FixedPullWrite kOpen{"user_repo_pulls_number", Service::Write::patch, "state", "open"};
+constexpr FixedPullWrite kReviewPass{"user_repo_pulls_review", Service::Write::post, "force", "true"};
+constexpr FixedPullWrite kReviewReset{"user_repo_pulls_assignees", Service::Write::patch, "reset_all", "true"};
+constexpr FixedPullWrite kTestPass{"user_repo_pulls_test", Service::Write::post, "force", "true"};
+constexpr FixedPullWrite kTestReset{"user_repo_pulls_testers", Service::Write::patch, "reset_all", "true"};
+constexpr FixedPullWrite kMerge{"user_repo_pulls_merge", Service::Write::put, "merge_method", "merge"};
 
 }  // namespace
 
@@ -72,17 +71,18 @@ std::string Pull::_create_pull_request() {
     body["title"] = _option(options_.title);
     body["head"] = _option(options_.head);
     body["base"] = _option(options_.base);
-    const std::string query = _place_token(body);
+    const Service::TokenIn token = ctx_.service.token_field(body);
     if (_given(options_.body)) body["body"] = _option(options_.body);
-    return ctx_.requests_api.requests_post(_address("user_repo_pulls", {options_.user, options_.repo}, query), body);
+    return ctx_.service.write(Service::Write::post, "user_repo_pulls", _values({options_.user, options_.repo}), body,
+                              token);
 }
 
 // Unlike create, update always sends body: the empty text and null included.
 std::string Pull::_update_pull_request() {
     Json body = Json::object();
     body["body"] = _option(options_.body);
-    const std::string query = _place_token(body);
-    return ctx_.requests_api.requests_patch(_address("user_repo_pulls_number", _numbered(), query), body);
+    const Service::TokenIn token = ctx_.service.token_field(body);
+    return ctx_.service.write(Service::Write::patch, "user_repo_pulls_number", _values(_numbered()), body, token);
 }
 
 std::string Pull::_close_pull_request() { return _fixed_write(kClose); }
@@ -108,23 +108,14 @@ std::string Pull::_test_reset_pull_request() { return _fixed_write(kTestReset); 
 std::string Pull::_merge_pull_request() { return _fixed_write(kMerge); }
 
 std::string Pull::_get_pull_request() {
-    const std::string address = _address("user_repo_pulls_number", _numbered(), _token_query());
-    return json_text(ctx_.requests_api.requests_get(address));
-}
-
-std::string Pull::_place_token(Json& body) const {
-    return _place_write_token(body);
+    return _get("user_repo_pulls_number", _numbered());
 }
 
 std::string Pull::_fixed_write(const FixedPullWrite& write) {
     Json body = Json::object();
     body[write.field] = write.value;
-    const std::string query = _place_token(body);
-    // g++ 12 under -fsanitize=vptr checks `this` again after a pointer-to-member call whose object
-    // is reached through a member, and reads it from a register the call has reused: the check
-    // then fails on a wild address. With the object bound beforehand no such check is emitted.
-    RequestsApi& requests_api = ctx_.requests_api;
-    return (requests_api.*write.method)(_address(write.key, _numbered(), query), body);
+    const Service::TokenIn token = ctx_.service.token_field(body);
+    return ctx_.service.write(write.method, write.key, _values(_numbered()), body, token);
 }
 
 // Only the exact words "pass" and "reset" choose a form; anything else fails before a request.

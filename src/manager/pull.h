@@ -29,9 +29,6 @@ private:
     std::string _merge_pull_request();
     std::string _get_pull_request();
 
-    // Appends access_token to `body` on gitee and returns the query to append to the address
-    // (the token query on every other API type, else empty).
-    std::string _place_token(Json& body) const;
     std::string _fixed_write(const FixedPullWrite& write);
     std::string _by_state(Operation pass, Operation reset, const char* what);
     // The pull request's user, repo and number, in the order of the numbered addresses.

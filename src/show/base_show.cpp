@@ -6,12 +6,9 @@
 
 #include "constants/vocabulary.h"
 #include "show/cell_text.h"
-#include "api/address.h"
-#include "api/token.h"
 #include "text/visible_text.h"
 #include "exception.h"
 #include "terminal/progress.h"
-#include "api/requests_api.h"
 #include "json/json_scan.h"
 #include "show/field_readers.h"
 #include "text/described.h"
@@ -23,30 +20,18 @@ constexpr long long kNoLimitBeyond = 1'000'000'000'000'000'000;
 }  // namespace
 
 BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
-    : CommandSettings(ctx), ctx_(ctx), pretty(options.pretty), json(options.json) {
-    ctx.need_stdout();
+    : ctx_(ctx), pretty(options.pretty), json(options.json) {
+    ctx.output.need_stdout();
+    const CommandSettings& settings = ctx.service.settings();
+    per_page = settings.per_page;
     if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     progress::start();
-    const Json requests = ctx.conf.get("requests");
-    const auto setting = [&requests](const char* name, long long& value) {
-        if (!requests.is_object() || !requests.contains(name)) return;
-        const Json& given = requests.at(name);
-        value = given.is_number_integer() ? given.get<long long>() : 0;
-        if (value < 1)
-            throw std::runtime_error(std::string("the setting '") + name +
-                                     "' of the service profile must be an integer of at least 1");
-    };
-    setting("parallel", parallel);
-    setting("streams", streams);
+    // Read here so that a broken setting ends the listing before anything is sent.
+    settings.parallel();
+    settings.streams();
     columns = _parse_columns(options.columns);
     // The parser let only digits through; a limit beyond any listing's size is no limit.
     if (options.limit) limit = options.limit->size() > 18 ? kNoLimitBeyond : std::stoll(*options.limit);
-}
-
-long long BaseShow::_count_str_len(const Json& text) {
-    if (text.is_null()) return 0;
-    if (!text.is_string()) throw std::runtime_error("a listing cell is neither text nor null: " + json_text(text));
-    return display_width(visible_text(text.get_ref<const std::string&>()));
 }
 
 std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
@@ -61,41 +46,12 @@ std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {
     return names;
 }
 
-const std::string& BaseShow::_token() const { return stored_token(); }
-
-namespace {
-
-// The current user's record, read as the one item of a list, whose fields the reader reads like
-// those of a page's items: what the listing does not read is only checked, never turned into values.
-Page read_user(const std::string& body, const std::string& shown_address) {
-    static const FieldPlan kUserPlan({"login"});
-    Page user = read_page("[" + body + "]", shown_address, kUserPlan);
-    if (user.size() != 1) throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
-    return user;
-}
-
-}  // namespace
-
-Page BaseShow::_get_user_info() const {
-    const std::string address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
-    RequestsApi& api = ctx_.requests_api;
-    api.start_get(address);
-    RequestsApi::GetResult got = api.next_get();
-    if (got.failure) std::rethrow_exception(got.failure);
-    return read_user(got.body, api.shown_address(address));
-}
+Page BaseShow::_get_user_info() const { return ctx_.service.get_user(); }
 
 BaseShow::PageLoop BaseShow::_user_loop() {
     PageLoop loop{"user", {}, "", nullptr, nullptr, ""};
     loop.user = true;
     return loop;
-}
-
-std::string BaseShow::_page_address(const std::string& key, const std::vector<std::string>& values, long long page,
-                                    const std::string& tail) const {
-    const std::string query = token_query(_token()) + "&page=" + std::to_string(page) +
-                              "&per_page=" + std::to_string(per_page) + tail;
-    return build_address(ctx_.conf, api_url, key, values, query);
 }
 
 namespace {
@@ -145,27 +101,18 @@ void BaseShow::_run_page_loops(const std::vector<PageLoop>& loops, const TakeRes
         run.item_limit = loop.item_limit;
         if (loop.failure || !loop.refusal.empty()) continue;
         if (loop.user) {
-            // Built before anything is sent: without its template the run ends before any request.
-            std::string address;
-            try {
-                address = build_address(ctx_.conf, api_url, "user", {}, token_query(_token()));
-            } catch (...) {
-                run.failure = std::current_exception();
-                continue;
-            }
-            run.single = true;
-            run.address = [address](long long) { return address; };
-            run.read = [](std::string body, const std::string& shown_address, size_t) {
-                return PageLoops::PageItems{read_user(body, shown_address), true};
-            };
+            run = ctx_.service.user_loop();
             continue;
         }
-        run.address = [this, &loop](long long page) { return _page_address(loop.key, loop.values, page, loop.tail); };
+        const Service& service = ctx_.service;
+        run.address = [&service, &loop](long long page) {
+            return service.page_address(loop.key, loop.values, page, loop.tail);
+        };
         run.read = [this, plan = loop.plan](std::string body, const std::string& shown_address, size_t items) {
             return _read_page(std::move(body), shown_address, *plan, items);
         };
     }
-    PageLoops(ctx_.requests_api, parallel, per_page, max_pages, streams)
+    ctx_.service.page_loops(max_pages)
         .run(scheduled, goes_on, take, [&](size_t loops_done) {
             _show_progress(++requests_done_, loops_done, loops.size(), loops_noun);
         });

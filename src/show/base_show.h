@@ -8,7 +8,6 @@
 #include "context.h"
 #include "api/answer.h"
 #include "command_options.h"
-#include "command_settings.h"
 #include "json/json_text.h"
 #include "show/display_rows.h"
 #include "show/field_readers.h"
@@ -16,26 +15,19 @@
 #include "service/page_loops.h"
 
 // Common base of the listing commands: settings, the current user, data requests, output modes.
-class BaseShow : protected CommandSettings, public FieldReaders {
+class BaseShow : public FieldReaders {
 public:
     // options: the listing's parsed options (this reads the output mode and the column list).
     BaseShow(const ListingOptions& options, Context& ctx);
     virtual ~BaseShow() = default;
 
-    // Display width in terminal columns (text/display_width.h); null is 0 wide.
-    static long long _count_str_len(const Json& text);
     // The -c value: trimmed names in their order, without empty names and repeats.
     static std::vector<std::string> _parse_columns(std::string_view value);
 
 protected:
-    // The stored token as text (CommandSettings::stored_token).
-    const std::string& _token() const;
     // The current-user record, as the one item of a page.
     Page _get_user_info() const;
-
-    // "?access_token=<token>&page=<page>&per_page=<per_page>" and the listing's own `tail`.
-    std::string _page_address(const std::string& key, const std::vector<std::string>& values, long long page,
-                              const std::string& tail) const;
+    const ServiceRules& rules() const { return ctx_.service.rules(); }
     // One page loop: the operation, its placeholder values, the listing's own query parameters and
     // the fields read of each item.
     struct PageLoop {
@@ -83,7 +75,6 @@ protected:
                             const std::vector<long long>& widths, const ShownCells& cells) const;
     void _simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const;
     void _json_print(const Items& items) const;
-    void _json_print(const Json& value) const;
 
     // The listing's output in the chosen mode: the items as JSON, or one display row per item.
     // With -limit, only the first `limit` items are shown.
@@ -105,13 +96,10 @@ public:
     // The most pages one page loop fetches; a loop that would go on ends with a diagnostic.
     long long max_pages = kMaxPages;
     static constexpr long long kMaxPages = PageLoops::kMaxPages;
-    // Requests under way at once: the profile's requests/parallel, 4 when it has none, each on a
-    // connection of its own; over HTTP/2, requests/streams, 16 when it has none, on one connection.
-    long long parallel = 4;
-    long long streams = 16;
 
 protected:
     Context& ctx_;
+    long long per_page = 0;
     bool pretty = false;
     bool json = false;
     std::vector<std::string> columns;

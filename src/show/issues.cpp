@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
+#include "show/listing_rules.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ enum Slot {
 const FieldPlan kPlan({"state", "number", "title", "user/login", "html_url", "user", "assignee", "assignee/login",
                        "repository", "repository/enterprise", "repository/namespace", "repository/enterprise/name",
                        "repository/namespace/name"});
-
-const char* state_colour(const Field& state) {
-    if (!state.is_text()) return GRAY;
-    const std::string text = field_text(state);
-    if (text == "open") return GREEN;
-    if (text == "closed") return RED;
-    if (text == "processing") return BLUE;
-    if (text == "rejected") return YELLOW;
-    return GRAY;
-}
 
 // gitee sends the number as text, gitcode as an integer: both are shown as text.
 void number_cell(const Field& number, DisplayRows& rows) {
@@ -50,12 +41,6 @@ bool holds_map(const Items::Item& issue, size_t slot, bool null_is_empty, const 
     if (value.is_null()) throw std::runtime_error("the '" + key + "' of " + owner + " is null");
     if (!value.is_map()) throw std::runtime_error("the '" + key + "' of " + owner + " is not a map");
     return true;
-}
-
-// An organisation name of a community organisation, in any letter case.
-bool is_community_name(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name == KESTRUNE || name == SRC_KESTRUNE;
 }
 
 // A login field equal to `login`: text, and the same text.
@@ -119,7 +104,7 @@ bool Issues::_is_kestrune_issue(const Items::Item& issue, const std::string& log
     const Field& name = issue.at(by_enterprise ? kEnterpriseName : kNamespaceName);
     if (!name.present()) return false;
     if (!name.is_text()) throw std::runtime_error("the organisation name of an issue is not text");
-    return is_community_name(field_text(name));
+    return is_community(field_text(name), NameCase::any);
 }
 
 void Issues::_show_issues(const Items& issues) const {
@@ -130,7 +115,7 @@ void Issues::_show_issues(const Items& issues) const {
         const Field& title = _field(issue, kTitle);
         const Field& login = _field(issue, kLogin);
         const Field& html_url = _field(issue, kHtmlUrl);
-        rows.row(state_colour(state));
+        rows.row(state_colour(state, StateWords::issue));
         rows.cell(std::move(state_text));
         number_cell(number, rows);
         rows.cell(title, "title");

@@ -3,11 +3,9 @@
 #include "show/base_show.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "constants/vocabulary.h"
 #include "show/cell_text.h"
-#include "terminal/streams.h"
 #include "exception.h"
 
 namespace {
@@ -31,11 +29,9 @@ void append_trimmed(std::string& out, size_t start) {
     out.resize(start + length);
 }
 
-// NO_COLOR set to anything but the empty text asks for tables without colour. The escapes are
-// taken out of the finished lines, so that they are trimmed and aligned exactly as with them.
-void write_table(std::string_view table) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    if (no_colour == nullptr || no_colour[0] == '\0') return write_to_stream(table);
+// Without colour, the escapes are taken out of the finished lines, so that they are trimmed and
+// aligned exactly as with them.
+std::string without_colour(std::string_view table) {
     std::string plain;
     plain.reserve(table.size());
     for (size_t pos = 0; pos < table.size();) {
@@ -50,10 +46,8 @@ void write_table(std::string_view table) {
         if (skip == 1) plain += '\x1b';
         pos += skip;
     }
-    write_to_stream(plain);
+    return plain;
 }
-
-void write_text(std::string_view text) { write_to_stream(text); }
 
 }  // namespace
 
@@ -77,7 +71,8 @@ constexpr size_t kOutputPiece = size_t{1} << 20;
 
 // Writes what `out` holds with `write` once it has reached a piece's size (call it between whole
 // lines), and empties it for the next piece.
-void write_piece(std::string& out, void (*write)(std::string_view), bool last = false) {
+template <typename Write>
+void write_piece(std::string& out, const Write& write, bool last = false) {
     if (!last && out.size() < kOutputPiece) return;
     write(out);
     out.clear();
@@ -86,6 +81,7 @@ void write_piece(std::string& out, void (*write)(std::string_view), bool last = 
 }  // namespace
 
 void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
+    const auto write_text = [this](std::string_view text) { ctx_.output.out(text); };
     const std::vector<bool> selected = _selected(titles);
     rows.check_cells();
     size_t size = 1;
@@ -138,6 +134,9 @@ void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::str
 void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std::string>& titles,
                                   const std::vector<long long>& widths, const ShownCells& cells) const {
     const std::vector<bool> selected = _selected(titles);
+    const auto write_table = [this](std::string_view table) {
+        ctx_.output.colour() ? ctx_.output.out(table) : ctx_.output.out(without_colour(table));
+    };
     const std::string_view colour_end = RESET;
     // Room for every line before trimming: cells, their padding, the colour escapes.
     size_t line_room = 1 + 16 + colour_end.size();
@@ -174,26 +173,10 @@ void BaseShow::_pretty_print_data(const DisplayRows& rows, const std::vector<std
     write_piece(out, write_table, true);
 }
 
+// Compact JSON ends without a line feed, as scripts have always read it; on a terminal it gets one,
+// so that the prompt starts on a line of its own.
 void BaseShow::_json_print(const Items& items) const {
-    std::string out;
-    out.reserve(kOutputPiece + kOutputPiece / 4);
-    if (items.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i > 0) out += pretty ? "," : ", ";
-            if (pretty) out += "\n  ";
-            append_json_text(out, items[i].self().raw(), pretty, 1);
-            write_piece(out, write_text);
-        }
-        out += pretty ? "\n]" : "]";
-    }
-    if (pretty) out += '\n';
-    write_piece(out, write_text, true);
+    ctx_.output.json_list(
+        items.size(), [&items](size_t i) { return items[i].self().raw(); }, pretty,
+        pretty || ctx_.output.out_is_terminal());
 }
-
-void BaseShow::_json_print(const Json& value) const {
-    write_to_stream(pretty ? json_text(value, true) + "\n" : json_text(value, false));
-}
-

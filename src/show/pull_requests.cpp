@@ -6,11 +6,10 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
+#include "show/listing_rules.h"
 #include "show/created_at.h"
-#include "terminal/streams.h"
 #include "text/described.h"
 #include "text/percent.h"
-#include "text/visible_text.h"
 #include "exception.h"
 #include "failure.h"
 
@@ -32,8 +31,6 @@ const FieldPlan kPullPlan({"created_at", "state", "mergeable", "title", "html_ur
                            "head/repo/full_name", "base", "base/repo", "base/label", "base/repo/full_name",
                            "base/repo/namespace/path"});
 
-// A repository path of a community organisation: the exact path, letter case and all.
-bool is_community_path(const std::string& path) { return path == KESTRUNE || path == SRC_KESTRUNE; }
 
 // A full name from the service goes into the path of a request: it must be an owner and a name
 // that are one path segment each, so that no answer can steer the request (and its token)
@@ -46,15 +43,6 @@ bool is_plain_full_name(const std::string& full_name) {
         const auto byte = static_cast<unsigned char>(c);
         return byte <= 0x20 || byte == 0x7F || c == '?' || c == '#' || c == '%';
     });
-}
-
-const char* state_colour(const Field& state) {
-    if (!state.is_text()) return GRAY;
-    const std::string text = field_text(state);
-    if (text == "open") return GREEN;
-    if (text == "closed") return RED;
-    if (text == "merged") return BLUE;
-    return GRAY;
 }
 
 std::string mergeable_text(const Field& mergeable) {
@@ -95,7 +83,6 @@ void PullRequests::run() {
     _show_pr(pulls);
 }
 
-Items PullRequests::_get_user_repos() const { return _get_pages("user_repos", {}, "", kRepoPlan); }
 
 Items PullRequests::_get_my_create_project(Items repos, const std::string& login) const {
     repos.keep_if([&login](const Items::Item& repo) { return _owned_by(_text_field(repo, kRepoFullName), login); });
@@ -133,7 +120,7 @@ Items PullRequests::_get_all_pr(const std::string& login, Items user_repos) cons
 std::optional<BaseShow::PageLoop> PullRequests::_get_and_filter_kestrune_pr(const std::string& full_name,
                                                                             const std::string& path,
                                                                             const std::string& login) const {
-    if (kestrune && !is_community_path(path)) return std::nullopt;
+    if (kestrune && !is_community(path, NameCase::exact)) return std::nullopt;
     if (!is_plain_full_name(full_name))
         return PageLoop{"", {}, "", nullptr, nullptr,
                         "refused repository \"" + described(full_name) +
@@ -152,7 +139,7 @@ Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     _run_page_loops(loops, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
         if (!result.refusal.empty())
-            write_to_stream(visible_text(ctx_.requests_api.hide(result.refusal)) + "\n", Stream::err);
+            ctx_.output.err(Output::shown(ctx_.service.hide(result.refusal)) + "\n");
         pulls.append(_filter_kestrune_enterprise_pr(std::move(result.items)));
     }, "repositories", _goes_on_past);
     return pulls;
@@ -163,7 +150,7 @@ bool PullRequests::_goes_on_past(const BaseCustomException& refusal) {
 }
 
 Items PullRequests::_filter_kestrune_enterprise_pr(Items pulls) const {
-    if (kestrune) pulls.keep_if([](const Items::Item& pull) { return is_community_path(_nested_text(pull, kBasePath)); });
+    if (kestrune) pulls.keep_if([](const Items::Item& pull) { return is_community(_nested_text(pull, kBasePath), NameCase::exact); });
     return pulls;
 }
 
@@ -183,7 +170,7 @@ void PullRequests::_sort_pr(Items& pulls) {
 
 void PullRequests::_show_pr(const Items& pulls) const {
     _show_items(pulls, kTitles, [](const Items::Item& pull, DisplayRows& rows) {
-        const char* colour = state_colour(_field(pull, kState));
+        const char* colour = state_colour(_field(pull, kState), StateWords::pull_request);
         std::string state_text = _state_cell(pull, kState);
         std::string mergeable = mergeable_text(_field(pull, kMergeable));
         const Field& title = _field(pull, kTitle);

@@ -16,9 +16,8 @@ public:
     PullRequests(const ShowPullRequestOptions& options, Context& ctx);
     void run();
 
-    Items _get_user_repos() const;
     Items _get_my_create_project(Items repos, const std::string& login) const;
-    // The pull requests of `user_repos` (_get_user_repos) that the user created, and of their parents.
+    // The pull requests of `user_repos` that the user created, and of their parents.
     Items _get_all_pr(const std::string& login, Items user_repos) const;
     // A repository given by its full name and its namespace path.
     // The page loop of a repository's pull requests; none for a repository outside the community

@@ -130,7 +130,7 @@ TEST(FailureTable, EachKindEndsTheProgramAsItsRowSays) {
          answers({{"GET", "/orgs/kestrune/repos", "[]"}}), {"show", "repo", "-c", "nothing"},
          gets({paged("/orgs/kestrune/repos")}), "", "Abnormal exit, error: columns \"nothing\" not exists\n", 1},
         {FailureKind::configuration, "no stored token", without_token(), {"show", "repo"}, {}, "",
-         "Abnormal exit, error: read config failed: 'token'\n", 1},
+         kNoToken, 1},
         {FailureKind::refused_request, "every attempt refused", answers({{"GET", "/orgs/kestrune/repos", "{}", 503}}),
          {"show", "repo"}, gets({paged("/orgs/kestrune/repos"), paged("/orgs/kestrune/repos"), paged("/orgs/kestrune/repos")}),
          "",

@@ -1,5 +1,5 @@
-// A first listing without a stored token: the message of the configuration store, and on a
-// terminal a second line that says how to store a token; without a terminal, the one line only.
+// A first listing without a stored token: the message of the configuration store, then a second
+// line that names both ways to give a token, on a terminal or not.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,8 @@
 
 namespace {
 
-const std::string kMessage = "Abnormal exit, error: read config failed: 'token'\n";
-const std::string kHint =
-    "vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee (or -api-type gitcode)\n";
 
-TEST(FirstRunE2E, AListingWithoutATokenSaysHowToStoreOneOnATerminalOnly) {
+TEST(FirstRunE2E, AListingWithoutATokenSaysHowToGiveOne) {
     FakeService service;
     Sandbox sandbox(service.base_url());
     const std::vector<std::vector<std::string>> command_lines = {
@@ -26,12 +23,12 @@ TEST(FirstRunE2E, AListingWithoutATokenSaysHowToStoreOneOnATerminalOnly) {
         std::string args;
         for (const std::string& word : words) args += (args.empty() ? "" : " ") + word;
         SCOPED_TRACE(args);
-        EXPECT_EQ(without_carriage_returns_of_line_ends(run_on_terminal(sandbox, args)), kMessage + kHint);
+        EXPECT_EQ(without_carriage_returns_of_line_ends(run_on_terminal(sandbox, args)), e2e::kNoToken);
 
         const RunResult result = sandbox.run(words);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, kMessage);
+        EXPECT_EQ(result.err, e2e::kNoToken);
     }
     EXPECT_TRUE(service.requests().empty()) << "nothing is sent without a token";
 }

@@ -211,7 +211,7 @@ TEST(ManagerE2E, NoStoredTokenSendsNothing) {
     const RunResult result = box.run({"fork", "-user", "a", "-repo", "b"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Abnormal exit, error: read config failed: 'token'\n");
+    EXPECT_EQ(result.err, kNoToken);
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -307,9 +307,9 @@ TEST(Spine, StartUpFailuresStopEveryCommand) {
         {"management without per_page", without("gitcode-conf.yaml", "requests", "per_page"),
          {"fork", "-user", "a", "-repo", "b"}, 1, "", "Abnormal exit, error: read config failed: 'per_page'\n"},
         {"listing without a stored token", no_setup, {"show", "repo"}, 1, "",
-         "Abnormal exit, error: read config failed: 'token'\n"},
+         e2e::kNoToken},
         {"fork without a stored token", no_setup, {"fork", "-user", "a", "-repo", "b"}, 1, "",
-         "Abnormal exit, error: read config failed: 'token'\n"},
+         e2e::kNoToken},
     });
 }
 

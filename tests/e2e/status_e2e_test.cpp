@@ -59,6 +59,15 @@ TEST(StatusE2E, SaysWhoTheTokenBelongsToOrWhatToDo) {
          {401, R"({"message": "401 Unauthorized"})", 0, false, {}}, 3, head + from_file, refused, 1},
         {"an answer without a login", true, {}, {200, "[]", 0, false, {}}, 1, head + from_file,
          "vantle: error: the answer of http://127.0.0.1:{port}/user?access_token=*** names no login\n", 1},
+        {"a rate limit says when to try again and nothing of the token", true, {},
+         {429, "{}", 0, false, {{"Retry-After", "3600"}}}, 1, head + from_file,
+         "Abnormal exit, error: request http://127.0.0.1:{port}/user?access_token=*** failed: status code: 429: "
+         "reason: Too Many Requests: rate limited: retry after 3600 s\n",
+         1},
+        {"a service that echoes the token is masked", true, {},
+         {200, R"({"login": "x)" + kToken + R"("})", 0, false, {{"X-RateLimit-Limit", kToken}}}, 1,
+         head + from_file + "logged in to gitee as x***\nround trip: N ms over HTTP/1.1\nrate limit: X-RateLimit-Limit: ***\n",
+         "", 0},
         {"no token anywhere", false, {}, {200, "{}", 0, false, {}}, 0,
          "api type: gitcode\napi address: http://127.0.0.1:{port}\nweb address: http://html.invalid\n"
          "token: none in {home}/.vantle/conf.yaml\n",

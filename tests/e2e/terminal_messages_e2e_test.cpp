@@ -214,3 +214,18 @@ TEST(TerminalMessagesE2E, AFailedWriteSaysOnlyWhyOnATerminal) {
 }
 
 }  // namespace
+
+// Scripts read compact JSON as it always was, without a line feed; a terminal gets one, so that the
+// prompt does not follow the closing bracket.
+TEST(TerminalMessagesE2E, CompactJsonEndsItsLineOnATerminalOnly) {
+    FakeService service;
+    const std::string page = R"([{"full_name": "kestrune/a", "public": true, "html_url": "u"}])";
+    service.on("GET", "/orgs/kestrune/repos", page);
+    Sandbox sandbox(service.base_url());
+    sandbox.set_token(kToken, "gitee");
+    const std::string json = R"([{"full_name": "kestrune/a", "public": true, "html_url": "u"}])";
+    EXPECT_EQ(without_carriage_returns_of_line_ends(run_on_terminal(sandbox, "show repo -j")), json + "\n");
+    const RunResult result = sandbox.run({"show", "repo", "-j"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, json);
+}

@@ -73,7 +73,7 @@ TEST(TokenEnvironmentE2E, TheEnvironmentStandsOverTheStoredSettings) {
           "vantle: error: VANTLE_API_TYPE must be gitee or gitcode, not \"Gitee\"\n",
           1}},
         {{}, false, {"neither: the stored token is missing", "", {}, {"show", "repo"}, {}, "",
-                     "Abnormal exit, error: read config failed: 'token'\n", 1}},
+                     kNoToken, 1}},
     });
 }
 

@@ -9,6 +9,13 @@
 
 namespace e2e {
 
+// What a run that needs a token and finds none writes: the configuration store's message, then the
+// two ways to give one.
+inline const std::string kNoToken =
+    "Abnormal exit, error: read config failed: 'token'\n"
+    "vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee (or -api-type gitcode),"
+    " or give one in VANTLE_TOKEN with VANTLE_API_TYPE\n";
+
 // A token of the form the gitee API type accepts; every case stores it.
 inline const std::string kToken = "0123456789abcdef0123456789abcdef";
 inline const std::string kQuery = "?access_token=" + kToken;

@@ -70,14 +70,15 @@ const Rules kEngineMayInclude = {
     {"conf_store", {"text", "json", "terminal", "constants", "exception.h"}},
     {"api", {"text", "json", "terminal", "conf_store", "exception.h"}},
     {"service", {"api", "text", "json", "terminal", "conf_store", "constants", "exception.h"}},
+    {"output", {"text", "json", "terminal"}},
 };
 
 // The command folders besides the frame (command_line/parsers, which may include everything): the
 // engine, the vocabulary and the files of the root that every command stands on, but no other
 // command folder.
-const std::set<std::string> kCommandGround = {"service", "api", "conf_store", "json", "text", "terminal", "constants",
-                                              "exception.h", "failure.h", "context.h", "command_options.h",
-                                              "command_settings.h"};
+const std::set<std::string> kCommandGround = {"service", "output", "api", "conf_store", "json", "text", "terminal",
+                                              "constants", "exception.h", "failure.h", "context.h",
+                                              "command_options.h"};
 const Rules kCommandMayInclude = {
     {"command_line", {"api", "conf_store", "json", "text", "terminal", "constants", "exception.h", "command_options.h"}},
     {"config", kCommandGround},
@@ -100,6 +101,18 @@ void expect_includes_follow(const Rules& rules) {
                                  rule->second.count(include) == 1;
             EXPECT_TRUE(allowed) << relative << " includes " << include;
         }
+    }
+}
+
+// Commands name operations and hand over values; the service room alone puts the token into a
+// request and builds addresses.
+TEST(HouseRules, CommandsNeitherTouchTheTokenNorBuildAddresses) {
+    const std::set<std::string> commands = {"config", "show", "manager", "status", "api_call"};
+    for (const auto& file : source_files()) {
+        const std::string relative = fs::relative(file, kSource).string();
+        if (commands.count(room_of(relative)) == 0) continue;
+        for (const auto& include : includes_of(file))
+            EXPECT_TRUE(include != "api/token.h" && include != "api/address.h") << relative << " includes " << include;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "show/repos.h"
 #include "text/base64.h"
 #include "api/token.h"
+#include "conf_store/account.h"
 #include "conf_store/read_conf_yaml.h"
 #include "api/requests_api.h"
 

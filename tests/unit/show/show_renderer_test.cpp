@@ -6,6 +6,8 @@
 #include "show/base_show.h"
 #include "show/repos.h"
 #include "show_harness.h"
+#include "show/cell_text.h"
+#include "text/visible_text.h"
 
 using namespace show_test;
 
@@ -163,8 +165,11 @@ TEST(ListingRenderer, JsonModeWritesCompactOrIndentedTextAndIgnoresColumns) {
     };
     for (const auto& c : cases) {
         CommandHarness harness;
+        static const FieldPlan kNoFields({});
+        Items items;
+        items.append(read_page(json_text(c.value), "", kNoFields));
         const Outcome outcome =
-            capture([&] { Renderer(modes(c.pretty, true, "bogus"), harness.ctx)._json_print(c.value); });
+            capture([&] { Renderer(modes(c.pretty, true, "bogus"), harness.ctx)._json_print(items); });
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.out, c.out);
     }
@@ -241,7 +246,9 @@ TEST(ListingRenderer, DisplayWidthCountsTerminalColumns) {
         {"a\u200d\U0001F600", 3},                     // a joiner after a letter joins nothing
         {"a\u4e2d\u6587", 5},
     };
-    for (const auto& c : cases) EXPECT_EQ(BaseShow::_count_str_len(c.text), c.width) << c.text.dump();
+    // A cell is as wide as its visible form.
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text.is_null() ? 0 : display_width(visible_text(c.text.get<std::string>())), c.width) << c.text.dump();
 }
 
 TEST(ListingSettings, FirstMissingSettingInReadingOrderIsReported) {

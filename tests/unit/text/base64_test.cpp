@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "api/token.h"
+#include "conf_store/account.h"
 #include "text/base64.h"
 
 TEST(Base64, EncodesAndDecodes) {

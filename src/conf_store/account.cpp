@@ -1,0 +1,64 @@
+#include "conf_store/account.h"
+
+#include <stdexcept>
+
+#include "conf_store/conf_values.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+
+namespace {
+
+// The stored API type; one that cannot be read is none, as the profile's choice takes it.
+std::string stored_api_type(const ReadConfYaml& user_conf) {
+    try {
+        const Json type = user_conf.get("api_type", "", "", false);
+        return type.is_string() ? type.get<std::string>() : "";
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+}  // namespace
+
+std::string decode_auth(std::string_view auth) {
+    std::string token = base64_decode(auth);
+    if (!is_valid_utf8(token)) throw std::runtime_error("the stored token is not UTF-8 text");
+    return token;
+}
+
+Account::Account(const ReadConfYaml& user_conf, const EnvironmentSettings& environment)
+    : api_type_(environment.api_type.empty() ? stored_api_type(user_conf) : environment.api_type),
+      rules_(&rules_for(api_type_)),
+      file_(user_conf.config_path()) {
+    if (!environment.token.empty()) {
+        source_ = TokenSource::environment;
+        token_ = environment.token;
+        if (!is_valid_utf8(token_))
+            unusable_ = std::make_exception_ptr(std::runtime_error(std::string(kTokenVariable) + " is not UTF-8 text"));
+        return;
+    }
+    std::string stored;
+    try {
+        stored = conf_text(user_conf.get("token"), "token");
+    } catch (...) {
+        missing_ = std::current_exception();
+        return;
+    }
+    source_ = stored.empty() ? TokenSource::none : TokenSource::file;
+    try {
+        token_ = decode_auth(stored);
+    } catch (...) {
+        token_.clear();
+        unusable_ = std::current_exception();
+    }
+}
+
+void Account::require_token() const {
+    if (missing_) std::rethrow_exception(missing_);
+}
+
+const std::string& Account::token() const {
+    require_token();
+    if (unusable_) std::rethrow_exception(unusable_);
+    return token_;
+}

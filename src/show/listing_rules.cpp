@@ -1,0 +1,29 @@
+#include "show/listing_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "constants/vocabulary.h"
+
+const char* state_colour(const Field& state, StateWords words) {
+    if (!state.is_text()) return GRAY;
+    const std::string text = field_text(state);
+    if (text == "open") return GREEN;
+    if (text == "closed") return RED;
+    if (words == StateWords::issue) {
+        if (text == "processing") return BLUE;
+        if (text == "rejected") return YELLOW;
+    } else if (text == "merged") {
+        return BLUE;
+    }
+    return GRAY;
+}
+
+bool is_community(std::string_view name, NameCase name_case) {
+    std::string compared(name);
+    if (name_case == NameCase::any)
+        std::transform(compared.begin(), compared.end(), compared.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return compared == KESTRUNE || compared == SRC_KESTRUNE;
+}

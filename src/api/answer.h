@@ -179,6 +179,10 @@ struct ReadOptions {
 // (RequestsApi::shown_address).
 Page read_page(std::string body, const std::string& shown_address, const FieldPlan& plan, const ReadOptions& options = {});
 
+// One record (a map, or any single value) read as the one item of a page, so that its fields are
+// read as a page's items are; not JSON is read_page's UnreadableAnswer.
+Page read_record(std::string_view body, const std::string& shown_address, const FieldPlan& plan);
+
 // An answer that passed the grammar check, for a command that reads it whole.
 struct CheckedAnswer {
     std::string body;

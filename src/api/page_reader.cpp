@@ -343,3 +343,10 @@ Field item_field(std::string_view text) {
     }
     return item;
 }
+
+Page read_record(std::string_view body, const std::string& shown_address, const FieldPlan& plan) {
+    std::string list;
+    list.reserve(body.size() + 2);
+    list.append(1, '[').append(body).append(1, ']');
+    return read_page(std::move(list), shown_address, plan);
+}

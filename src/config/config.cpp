@@ -8,10 +8,7 @@
 #include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/echo_off.h"
-#include "terminal/is_terminal.h"
-#include "terminal/streams.h"
 #include "text/base64.h"
-#include "text/visible_text.h"
 
 Config::Config(std::string token_, std::string api_type_, Context& ctx)
     : token(std::move(token_)), api_type(std::move(api_type_)), ctx_(ctx) {}
@@ -40,16 +37,16 @@ std::string token_from_stdin() {
 
 // On a terminal the token is asked for, and not shown as it is typed. The prompt comes once echo
 // is off: what is typed after it cannot be shown.
-std::string token_typed_or_from_stdin(const std::string& api_type) {
+std::string token_typed_or_from_stdin(const std::string& api_type, const Output& output) {
     EchoOff hidden;
-    if (hidden.active()) write_to_stream("vantle: access token for " + api_type + " (typing is not shown): ", Stream::err);
+    if (hidden.active()) output.err("vantle: access token for " + api_type + " (typing is not shown): ");
     return token_from_stdin();
 }
 
 }  // namespace
 
 void Config::run() {
-    const std::string text = token == "-" ? token_typed_or_from_stdin(api_type) : token;
+    const std::string text = token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : token;
     const ServiceRules& rules = rules_for(api_type);
     if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");
     Json& conf = ctx_.user_conf.conf();
@@ -67,8 +64,6 @@ void Config::run() {
         throw;
     }
     // Scripts read nothing; a person is told where the token went.
-    if (is_terminal(Stream::err))
-        write_to_stream("vantle: the " + api_type + " token is stored in " +
-                            visible_text(ctx_.user_conf.config_path().string()) + "\n",
-                        Stream::err);
+    ctx_.output.tell("vantle: the " + api_type + " token is stored in " +
+                     Output::shown(ctx_.user_conf.config_path().string()) + "\n");
 }

@@ -19,8 +19,7 @@ Named named_in(const std::string& answer) {
     static const FieldPlan kPlan({"number", "html_url"});
     Named named;
     try {
-        // Read as the one item of a list, as the listings read a single record.
-        const Page page = read_page("[" + answer + "]", "", kPlan);
+        const Page page = read_record(answer, "", kPlan);
         if (page.size() != 1 || !page.item(0).is_map()) return named;
         const Field& number = page.field(0, kNumber);
         if (number.is_text()) named.number = field_text(number);

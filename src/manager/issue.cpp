@@ -8,17 +8,18 @@
 Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
 void Issue::run() {
-    // Each word's operation, and what a terminal is told it did (nothing for a read).
+    // Each word's operation, and what a terminal is told it did (nothing for a read). A new word is
+    // a row here: its operation may be written in place.
     struct Word {
-        std::string (Issue::*operation)();
+        std::string (*operation)(Issue&);
         const char* done;
     };
     static const std::map<std::string, Word> words = {
-        {IssuesCommand::CREATE, {&Issue::_create_issue, "created issue"}},
-        {IssuesCommand::UPDATE, {&Issue::_update_issue, "updated issue"}},
-        {IssuesCommand::CLOSE, {&Issue::_close_issue, "closed issue"}},
-        {IssuesCommand::OPEN, {&Issue::_open_issue, "reopened issue"}},
-        {IssuesCommand::GET, {&Issue::_get_issue, ""}},
+        {IssuesCommand::CREATE, {[](Issue& issue) { return issue._create_issue(); }, "created issue"}},
+        {IssuesCommand::UPDATE, {[](Issue& issue) { return issue._update_issue(); }, "updated issue"}},
+        {IssuesCommand::CLOSE, {[](Issue& issue) { return issue._close_issue(); }, "closed issue"}},
+        {IssuesCommand::OPEN, {[](Issue& issue) { return issue._open_issue(); }, "reopened issue"}},
+        {IssuesCommand::GET, {[](Issue& issue) { return issue._get_issue(); }, ""}},
     };
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
@@ -29,7 +30,7 @@ void Issue::run() {
                                  : _command_line("issue -cmd get", {{"user", options_.user},
                                                                     {"repo", options_.repo},
                                                                     {"number", options_.number}});
-    const std::string result = _made([&] { return (this->*it->second.operation)(); }, look);
+    const std::string result = _made([&] { return it->second.operation(*this); }, look);
     _show_result(result);
     // What was created has no number of the command line.
     _tell_done(it->second.done, result, true, cmd == IssuesCommand::CREATE ? std::nullopt : options_.number);

@@ -33,20 +33,20 @@ Pull::Pull(const PullOptions& options, Context& ctx) : ManagerBase(options, ctx)
 
 void Pull::run() {
     // Each word's operation, and what a terminal is told it did (nothing for a read); review and
-    // test say which form ran.
+    // test say which form ran. A new word is a row here: its operation may be written in place.
     struct Word {
-        Operation operation;
+        std::string (*operation)(Pull&);
         const char* done;
     };
     static const std::map<std::string, Word> words = {
-        {PullsCommand::CREATE, {&Pull::_create_pull_request, "created pull request"}},
-        {PullsCommand::UPDATE, {&Pull::_update_pull_request, "updated pull request"}},
-        {PullsCommand::CLOSE, {&Pull::_close_pull_request, "closed pull request"}},
-        {PullsCommand::OPEN, {&Pull::_open_pull_request, "reopened pull request"}},
-        {PullsCommand::REVIEW, {&Pull::_review_pull_request, "the review of pull request"}},
-        {PullsCommand::TEST, {&Pull::_test_pull_request, "the test of pull request"}},
-        {PullsCommand::MERGE, {&Pull::_merge_pull_request, "merged pull request"}},
-        {PullsCommand::GET, {&Pull::_get_pull_request, ""}},
+        {PullsCommand::CREATE, {[](Pull& pull) { return pull._create_pull_request(); }, "created pull request"}},
+        {PullsCommand::UPDATE, {[](Pull& pull) { return pull._update_pull_request(); }, "updated pull request"}},
+        {PullsCommand::CLOSE, {[](Pull& pull) { return pull._close_pull_request(); }, "closed pull request"}},
+        {PullsCommand::OPEN, {[](Pull& pull) { return pull._open_pull_request(); }, "reopened pull request"}},
+        {PullsCommand::REVIEW, {[](Pull& pull) { return pull._review_pull_request(); }, "the review of pull request"}},
+        {PullsCommand::TEST, {[](Pull& pull) { return pull._test_pull_request(); }, "the test of pull request"}},
+        {PullsCommand::MERGE, {[](Pull& pull) { return pull._merge_pull_request(); }, "merged pull request"}},
+        {PullsCommand::GET, {[](Pull& pull) { return pull._get_pull_request(); }, ""}},
     };
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
@@ -57,7 +57,7 @@ void Pull::run() {
             ? "vantle show pr -name " + _address_text(options_.user) + "/" + _address_text(options_.repo)
             : _command_line("pull -cmd get",
                             {{"user", options_.user}, {"repo", options_.repo}, {"number", options_.number}});
-    const std::string result = _made([&] { return (this->*it->second.operation)(); }, look);
+    const std::string result = _made([&] { return it->second.operation(*this); }, look);
     _show_result(result);
     std::string done = it->second.done;
     if (cmd == PullsCommand::REVIEW || cmd == PullsCommand::TEST)

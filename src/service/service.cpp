@@ -15,7 +15,7 @@ namespace {
 // those of a page's items: what is not read is only checked, never turned into values.
 Page read_user(const std::string& body, const std::string& shown_address) {
     static const FieldPlan kUserPlan({"login"});
-    Page user = read_page("[" + body + "]", shown_address, kUserPlan);
+    Page user = read_record(body, shown_address, kUserPlan);
     if (user.size() != 1) throw UnreadableAnswer("the answer of " + shown_address + " is not JSON");
     return user;
 }

@@ -63,7 +63,7 @@ std::string described_item(const char* at, const char* end) {
     const std::string_view item(at, static_cast<size_t>(json_scan::skip_value(at, end) - at));
     if (item.size() <= kShown) {
         static const FieldPlan kNoFields({});
-        return described(field_json(read_page("[" + std::string(item) + "]", "", kNoFields).item(0)));
+        return described(field_json(read_record(item, "", kNoFields).item(0)));
     }
     size_t cut = kShown;  // at a character's start, so that what is quoted stays UTF-8
     while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;

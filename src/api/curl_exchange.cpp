@@ -362,7 +362,8 @@ std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH*
     return exchange;
 }
 
-// What moved since the last check: whichever of the socket and the callbacks saw more.
+// What moved since the last check: whichever of the socket and the callbacks saw more; what
+// reached the answer, by the callbacks alone.
 void count_bytes(Exchange& exchange, bool alone) {
     const Transfer& transfer = exchange.transfer;
     const unsigned long long by_callbacks = transfer.seen - exchange.seen_checked;
@@ -380,8 +381,9 @@ void count_bytes(Exchange& exchange, bool alone) {
         exchange.socket_bytes = bytes->moved;
         exchange.socket_received = bytes->received;
     }
-    exchange.moved += std::max(by_callbacks, by_socket.moved);
-    exchange.received += std::max(received_by_callbacks, by_socket.received);
+    exchange.counts.moved += std::max(by_callbacks, by_socket.moved);
+    exchange.counts.received += std::max(received_by_callbacks, by_socket.received);
+    exchange.counts.answer = transfer.seen;
 }
 
 TransportError exchange_failure(const Exchange& exchange, const std::string& text, bool unsent, bool dropped_read) {

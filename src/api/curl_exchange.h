@@ -29,7 +29,8 @@ struct Transfer {
     size_t max_answer = 0;
     size_t header_bytes = 0;
     Ending ending = Ending::none;
-    unsigned long long seen = 0;  // sent and received
+    // As the callbacks see them: the request's body sent and the answer's header and body received.
+    unsigned long long seen = 0;
     unsigned long long seen_received = 0;
     curl_off_t sent = 0;
     curl_socket_t opened = CURL_SOCKET_BAD;  // the socket of a connection this exchange opened
@@ -51,23 +52,24 @@ struct Exchange {
     Transfer transfer;
     SpeedWatch watch{0, Clock::now()};
     // The bytes the socket has moved (it sees a header line arriving byte by byte, before libcurl
-    // hands it over whole) and those the callbacks saw, at the last check.
+    // hands it over whole, and the bytes that carry none of the answer) and those the callbacks
+    // saw, at the last check.
     curl_socket_t socket = CURL_SOCKET_BAD;
     unsigned long long socket_bytes = 0;
     unsigned long long seen_checked = 0;
     unsigned long long seen_received_checked = 0;
     unsigned long long socket_received = 0;
-    unsigned long long moved = 0;
-    unsigned long long received = 0;
+    SpeedWatch::Counts counts;
     char error[CURL_ERROR_SIZE] = "";
 };
 
 // `share`: what the run's exchanges share (TLS sessions, names looked up). A read over TLS waits
 // for a connection under way that may turn out to be HTTP/2 when `may_wait`.
 std::unique_ptr<Exchange> prepare(size_t id, const HttpRequest& request, CURLSH* share, bool may_wait);
-// Brings `moved` and `received` up to date: the bytes moved so far by the low-speed rule's count.
-// The socket's own count is taken only when the exchange is `alone` on its connection: over HTTP/2
-// a connection carries many exchanges, and one must not live on the bytes of the others.
+// Brings `counts` up to date. Progress is only what the callbacks see of the answer (and of the
+// request's body); the socket's bytes only keep the exchange from being silent, and only when it
+// is `alone` on its connection: over HTTP/2 a connection carries many exchanges, and one must not
+// live on the bytes of the others.
 void count_bytes(Exchange& exchange, bool alone);
 // Whether the exchange went over HTTP/2, once it has ended.
 bool went_multiplexed(const Exchange& exchange);

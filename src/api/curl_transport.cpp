@@ -192,7 +192,7 @@ private:
         for (const auto& [handle, exchange] : running_) {
             const std::string& connection = exchange->transfer.connection;
             count_bytes(*exchange, connection.empty() || on_connection[connection] == 1);
-            const SpeedWatch::Verdict verdict = exchange->watch.check(now, exchange->moved, exchange->received);
+            const SpeedWatch::Verdict verdict = exchange->watch.check(now, exchange->counts);
             if (verdict == SpeedWatch::Verdict::fine) continue;
             exchange->transfer.ending = verdict == SpeedWatch::Verdict::silent ? Ending::silent : Ending::slow;
             stalled.push_back(handle);

@@ -45,6 +45,9 @@ public:
     // A DELETE: null `data` sends no body.
     std::string requests_delete(const std::string& address, const Json& data);
 
+    // The bound of one answer, in bytes (requests/max_answer_mib).
+    size_t max_answer() const { return max_answer_; }
+
     // The token of this run's requests, handed over once when the command is built: its messages,
     // the transport's and those passed through `hide` lose it.
     void use_token(std::string token) { token_ = std::move(token); }

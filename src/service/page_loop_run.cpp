@@ -8,17 +8,29 @@
 #include "exception.h"
 #include "json/json_count.h"
 
-namespace {
-
-// Pages up to this size are kept whole for the comparison with the next one; a longer one is
-// compared by its length and hash.
-constexpr size_t kKeptWhole = size_t{64} << 10;
-
-}  // namespace
-
 PageLoopRun::PageMark PageLoopRun::mark_of(const std::string& body) {
-    if (body.size() <= kKeptWhole) return PageMark{body, body.size(), 0};
-    return PageMark{"", body.size(), std::hash<std::string_view>()(body)};
+    return PageMark{body.size(), std::hash<std::string_view>()(body)};
+}
+
+void PageLoopRun::check_repeat(LoopState& state, long long page, const std::string& body, const std::string& address) {
+    const auto [at, fresh] = state.marks.try_emplace(mark_of(body), page);
+    if (fresh) return;
+    const std::string earlier = at->second == page - 1 ? "the previous page" : "page " + std::to_string(at->second);
+    throw UnreadableAnswer("the answer of " + api_.shown_address(address) + " repeats " + earlier +
+                           ": the service ignores the page number");
+}
+
+UnreadableAnswer PageLoopRun::answers_too_large() const {
+    return UnreadableAnswer("the listing's answers passed " + std::to_string(answers_bound_ >> 20) + " MiB, " +
+                            std::to_string(PageLoops::kListingAnswers) +
+                            " times the bound set by requests/max_answer_mib");
+}
+
+void PageLoopRun::count_answer(size_t i, size_t bytes) {
+    states_[i].bytes += bytes;
+    size_t read = taken_bytes_;
+    for (size_t loop = next_take_; loop <= i; ++loop) read += states_[loop].bytes;
+    if (read > answers_bound_) throw answers_too_large();
 }
 
 PageLoopRun::PageLoopRun(const PageLoops& scheduler, const std::vector<PageLoops::Loop>& loops,
@@ -35,11 +47,13 @@ PageLoopRun::PageLoopRun(const PageLoops& scheduler, const std::vector<PageLoops
       progress_(progress),
       states_(loops.size()),
       results_(loops.size()),
-      start_limit_(loops.size()) {}
+      start_limit_(loops.size()),
+      answers_bound_(PageLoops::kListingAnswers * api_.max_answer()) {}
 
 void PageLoopRun::finish(size_t i) {
     states_[i].done = true;
     states_[i].waiting.clear();
+    states_[i].marks = {};
     if (results_[i].failure) start_limit_ = std::min(start_limit_, i + 1);
 }
 
@@ -98,14 +112,13 @@ bool PageLoopRun::read_page(size_t i, long long page, RequestsApi::GetResult got
     const std::string& address = state.addresses[page];
     if (got.failure) std::rethrow_exception(got.failure);
     if (loop.single) {
+        count_answer(i, got.body.size());
         items.append(loop.read(std::move(got.body), api_.shown_address(address), 1).page);
         state.read = page;
         return false;
     }
-    PageMark mark = mark_of(got.body);
-    if (page > 1 && mark == state.last)
-        throw UnreadableAnswer("the answer of " + api_.shown_address(address) +
-                               " repeats the previous page: the service ignores the page number");
+    check_repeat(state, page, got.body, address);
+    count_answer(i, got.body.size());
     if (page == 1) state.announced = PageLoops::announced_pages(got.total_pages, got.total_count, per_page_, max_pages_);
     // The next page is asked for as soon as this one is known to be full, by a count that is exact
     // for JSON text; a page that then fails the check ends the loop, and the request already sent
@@ -115,7 +128,6 @@ bool PageLoopRun::read_page(size_t i, long long page, RequestsApi::GetResult got
         state.full = page;
         fill();
     }
-    state.last = std::move(mark);
     PageLoops::PageItems read = loop.read(std::move(got.body), api_.shown_address(address), count);
     items.append(std::move(read.page));
     state.read = page;
@@ -152,6 +164,10 @@ void PageLoopRun::read_waiting(size_t i) {
 
 void PageLoopRun::step() {
     if (states_[next_take_].done) {
+        // The answers of the loops before are all counted now: a loop that passed the bound ends
+        // the run there, whatever ended it later.
+        taken_bytes_ += states_[next_take_].bytes;
+        if (taken_bytes_ > answers_bound_) throw answers_too_large();
         if (results_[next_take_].failure) std::rethrow_exception(results_[next_take_].failure);
         take_(results_[next_take_]);
         results_[next_take_] = PageLoops::Result{};

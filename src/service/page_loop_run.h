@@ -4,6 +4,7 @@
 // results, the requests under way), and the scheduler's steps over it.
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,14 +24,15 @@ public:
     bool requests_open() const { return open_ > 0; }
 
 private:
-    // A page as the next page of its loop is compared with, to tell a service that ignores the page
-    // number: its text when short, else its length and hash, so that a long page's memory is not
-    // kept for the comparison.
+    // A page as the later pages of its loop are compared with, to tell a service that ignores the
+    // page number: its length and hash, so that no page's memory is kept for the comparison.
     struct PageMark {
-        std::string text;
         size_t size = 0;
         size_t hash = 0;
         bool operator==(const PageMark&) const = default;
+    };
+    struct MarkHash {
+        size_t operator()(const PageMark& mark) const { return mark.hash ^ mark.size; }
     };
     // One page loop while the loops run side by side.
     struct LoopState {
@@ -44,7 +46,8 @@ private:
         // when the page's turn comes, whatever kind of failure it was.
         long long unasked = 0;
         std::exception_ptr unasked_failure;
-        PageMark last;  // the last page read
+        std::unordered_map<PageMark, long long, MarkHash> marks;  // of the pages read: the first page of each
+        size_t bytes = 0;                                         // of the answers read
         std::map<long long, std::string> addresses;
         std::map<long long, RequestsApi::GetResult> waiting;  // answers (or failures) before their turn
     };
@@ -59,6 +62,12 @@ private:
     // Reads page `page` of loop i, whose answer has come at its turn; true when the loop goes on.
     bool read_page(size_t i, long long page, RequestsApi::GetResult got);
     static PageMark mark_of(const std::string& body);
+    // Ends the loop when the page repeats an earlier one.
+    void check_repeat(LoopState& state, long long page, const std::string& body, const std::string& address);
+    // Counts the answer read by loop i against the bound of the listing's answers.
+    void count_answer(size_t i, size_t bytes);
+    // The failure of a listing whose answers passed their bound.
+    UnreadableAnswer answers_too_large() const;
     // Reads the answers of loop i that have come, in page order, as far as they go.
     void read_waiting(size_t i);
 
@@ -79,4 +88,10 @@ private:
     size_t started_ = 0;
     long long open_ = 0;
     size_t start_limit_;  // no loop after one that ends the run is started
+    // The bound of the answers a listing reads, all loops together, and those of the loops handed
+    // over. The bound is checked as the answers are read, against the loops before, which may
+    // not all be complete yet, and again as each loop is handed over: the run then ends where
+    // running the loops one after the other ends it.
+    size_t answers_bound_;
+    size_t taken_bytes_ = 0;
 };

@@ -52,6 +52,9 @@ public:
 
     // The most pages one loop fetches; a loop that would go on ends with a diagnostic.
     static constexpr long long kMaxPages = 10000;
+    // The answers one run reads, all loops together, are at most this many times the bound of one
+    // answer (requests/max_answer_mib); a run that would read more ends with a diagnostic.
+    static constexpr size_t kListingAnswers = 4;
 
     // `per_page`: the page size asked for; a page with fewer items is a loop's last. `parallel`
     // requests are under way at once over HTTP/1.1, `streams` (0: as many as `parallel`) while the

@@ -12,8 +12,8 @@
 // default); --totals-lie makes them too high, too low or not numbers at all.
 //
 // fake_service --fault MODE <port> serves a hostile service instead: every connection gets the
-// fault MODE (drip-body, drip-head, huge-length, endless-chunked, huge-header-line,
-// rate-limit-hour; see hostile_modes.h).
+// fault MODE (drip-body, drip-head, chunk-extension, huge-length, endless-chunked,
+// huge-header-line, rate-limit-hour; see hostile_modes.h).
 
 #include <arpa/inet.h>
 #include <httplib.h>

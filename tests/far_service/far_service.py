@@ -10,7 +10,7 @@ openssl, signed by a test authority written to CERT_DIR/ca.pem (trusted through 
 
     far_service.py --relay-program FAR_RELAY --backend PORT --cert-dir DIR [--rtt-ms 20]
                    [--alpn h2,http/1.1] [--log FILE] [--stats FILE]
-                   [--fault reset:TEXT] [--fault goaway:TEXT]
+                   [--fault KIND:TEXT ...]
 
 The relay is the program far_relay (built from far_relay.cpp): a delay line exact to the
 microsecond, whose own time is a few microseconds a chunk, so that what is measured through it is
@@ -19,6 +19,9 @@ the distance and the two ends.
 A fault acts on the first request whose target holds TEXT, before it reaches the service behind:
 reset refuses its HTTP/2 stream (REFUSED_STREAM); goaway answers the streams before it and then
 sends GOAWAY naming the stream before it as the last one taken, and closes the connection.
+The stalling kinds answer it with a status and then, for a minute at about 3 KB/s, only frames that
+carry nothing of the answer: ping sends PING frames, priority PRIORITY frames on idle streams,
+padding DATA frames of padding only.
 Prints "listening on RELAY_PORT FRONT_PORT" once both listen.
 """
 
@@ -37,7 +40,7 @@ import h2.events
 import h2.exceptions
 import h2.settings
 import uvloop
-from hyperframe.frame import GoAwayFrame
+from hyperframe.frame import GoAwayFrame, PriorityFrame
 
 # The loop keeps only weak references to tasks: a task nobody holds may vanish while it waits.
 TASKS = set()
@@ -49,6 +52,11 @@ def spawn(coroutine):
     task.add_done_callback(TASKS.discard)
     return task
 
+
+# A stalling fault sends about 150 bytes a tick for at most STALL_TICKS ticks: some 3 KB/s.
+STALL_TICK = 0.05
+STALL_TICKS = 1200
+STALLS = ("ping", "priority", "padding")
 
 HOP_BY_HOP = {b"connection", b"keep-alive", b"transfer-encoding", b"content-length", b"upgrade"}
 
@@ -252,6 +260,8 @@ class H2Connection:
         fault = self.front.faults.take(target)
         if fault == "reset":
             self.conn.reset_stream(stream, h2.errors.ErrorCodes.REFUSED_STREAM)
+        elif fault in STALLS:
+            spawn(self.stall(stream, fault))
         elif fault == "goaway":
             self.going_away = stream
             if not self.answering:
@@ -267,6 +277,31 @@ class H2Connection:
         self.writer.write(frame.serialize())
         await self.writer.drain()
         self.writer.close()
+
+    async def stall(self, stream, kind):
+        try:
+            self.conn.send_headers(stream, [(b":status", b"200"), (b"content-type", b"application/json")])
+            self.flush()
+            idle = stream + 100  # client streams the client has not opened yet
+            for tick in range(STALL_TICKS):
+                if self.writer.is_closing():
+                    return
+                if kind == "ping":
+                    for n in range(9):
+                        self.conn.ping(tick.to_bytes(4, "big") + n.to_bytes(4, "big"))
+                elif kind == "priority":
+                    self.flush()
+                    for _ in range(11):
+                        frame = PriorityFrame(idle, depends_on=0, stream_weight=15)
+                        idle += 2
+                        self.writer.write(frame.serialize())
+                elif self.conn.local_flow_control_window(stream) > 141:
+                    self.conn.send_data(stream, b"", pad_length=140)
+                self.flush()
+                await self.writer.drain()
+                await asyncio.sleep(STALL_TICK)
+        except (h2.exceptions.StreamClosedError, h2.exceptions.ProtocolError, ConnectionError):
+            pass
 
     async def respond(self, stream, method, target, headers, body):
         try:

@@ -251,6 +251,49 @@ TEST(HostileService, NoAnswerCanHangTheProgramOrFillTheMemory) {
     }
 }
 
+// Every page full, whatever its number: alternating between two bodies, or new each time (items
+// numbered by the page, padded to about 600 KB a page).
+TEST(HostileService, PagesWithoutEndStopAtARepeatOrAtTheBoundOfTheListingsAnswers) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool fresh;
+        std::string err_end;
+        int most_requests;
+    };
+    const std::string repeat = "&page=3&per_page=3 repeats page 1: the service ignores the page number\n";
+    const std::string bound = ": the listing's answers passed 4 MiB, 4 times the bound set by requests/max_answer_mib\n";
+    const std::vector<std::string> paginate = {"api", "orgs/kestrune/repos", "-paginate"};
+    const std::vector<std::string> json = {"show", "repo", "-j"};
+    const std::vector<Case> cases = {
+        {"two bodies in turn, api -paginate", paginate, false, repeat, 3},
+        {"two bodies in turn, show repo -j", json, false, repeat, 3},
+        {"new pages, api -paginate", paginate, true, bound, 8},
+        {"new pages, show repo -j", json, true, bound, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listener service([fresh = c.fresh](const std::string& request, size_t) {
+            const size_t at = request.find("&page=");
+            const int page = at == std::string::npos ? 1 : std::stoi(request.substr(at + 6));
+            const int first = fresh ? 3 * page : 3 * (page % 2);
+            std::string body = "[";
+            for (int n = first; n < first + 3; ++n)
+                body += std::string(n > first ? ", " : "") + R"({"full_name": "kestrune/r)" + std::to_string(n) +
+                        R"(", "public": true, "html_url": "u", "pad": ")" + std::string(fresh ? 200000 : 10, 'x') + "\"}";
+            return answer(200, "OK", body + "]");
+        });
+        const TimedRun run = run_against(service.base_url(), c.args, [](auto& profile) {
+            profile["requests"]["max_answer_mib"] = 1;
+        });
+        faults::expect_clean_failure(run.result, {kToken, base64_encode(kToken)});
+        EXPECT_TRUE(run.result.err.ends_with(c.err_end)) << run.result.err;
+        EXPECT_LE(service.requests(), c.most_requests);
+        EXPECT_LT(run.seconds, 60) << "a guard against hangs only";
+        EXPECT_LT(run.result.peak_kb / 1024, 100) << "MiB at most";
+    }
+}
+
 // ---------------------------------------------------------------- rate limits
 
 TEST(HostileService, RateLimitsAreWaitedOutOrReportedWithTheirRetryTime) {

@@ -15,7 +15,8 @@ public:
     struct Options {
         int rtt_ms = 20;
         std::string alpn = "h2,http/1.1";  // what the front offers
-        std::vector<std::string> faults;   // "reset:TEXT" or "goaway:TEXT" (see the script)
+        // "KIND:TEXT", KIND one of reset, goaway, ping, priority, padding (see the script)
+        std::vector<std::string> faults;
     };
     // Starts the front and the relay before the plain service at `backend_port`.
     FarService(int backend_port, const Options& options);

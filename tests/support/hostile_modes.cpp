@@ -23,6 +23,14 @@ void drip(int fd, const std::string& bytes) {
     }
 }
 
+// Sends `piece` ten times a second, at most `ticks` times, until the client goes away.
+void trickle(int fd, const std::string& piece, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+        if (!send_all(fd, piece)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // Sends `count` blanks in pieces of 64 KiB until the client goes away.
 void flood(int fd, unsigned long long count) {
     const std::string piece(64 << 10, ' ');
@@ -42,6 +50,12 @@ const std::map<std::string, std::function<void(int)>>& catalogue() {
          [](int fd) {
              read_request(fd);
              drip(fd, kHead + "X-Slow: " + std::string(80, 'x') + "\r\n\r\n[]");
+         }},
+        {"chunk-extension",
+         [](int fd) {
+             read_request(fd);
+             send_all(fd, kHead + "Transfer-Encoding: chunked\r\n\r\n1;x=");
+             trickle(fd, std::string(160, 'a'), 600);
          }},
         {"huge-length",
          [](int fd) {
@@ -75,7 +89,7 @@ const std::map<std::string, std::function<void(int)>>& catalogue() {
 }  // namespace
 
 std::vector<std::string> fault_modes() {
-    return {"drip-body", "drip-head", "huge-length", "endless-chunked", "huge-header-line", "rate-limit-hour"};
+    return {"drip-body", "drip-head", "chunk-extension", "huge-length", "endless-chunked", "huge-header-line", "rate-limit-hour"};
 }
 
 void serve(const std::string& mode, int fd) {

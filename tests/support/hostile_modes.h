@@ -12,6 +12,7 @@ namespace hostile {
 // The modes, in the order of `fault_modes`:
 //   drip-body         headers at once, then the body a byte a second
 //   drip-head         the status line and header lines a byte a second
+//   chunk-extension   a chunked body whose first chunk's extension never ends: 1.6 KB/s for a minute
 //   huge-length       a Content-Length of 4 GiB, then bytes as fast as they are read
 //   endless-chunked   a chunked body of 64 MiB
 //   huge-header-line  one header line of 1 MiB

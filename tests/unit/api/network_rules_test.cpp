@@ -74,7 +74,10 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         std::vector<unsigned long long> moved;
         Verdict verdict;
         bool receives = true;  // the bytes moved are received ones; else only sent
-        unsigned long long received(size_t i) const { return receives ? moved[i] : 0; }
+        bool answers = true;   // the bytes moved reach the answer; else they carry none of it
+        SpeedWatch::Counts counts(size_t i) const {
+            return {moved[i], receives ? moved[i] : 0, answers ? moved[i] : 0};
+        }
     };
     const auto steady = [](int tenths, unsigned long long per_tenth, unsigned long long start = 0) {
         std::vector<unsigned long long> moved;
@@ -96,6 +99,10 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         {"silent almost to the time-out, then fast", 3, silent_then_fast, Verdict::fine},
         {"no time-out watches nothing", 0, std::vector<unsigned long long>(100, 0), Verdict::fine},
         {"a request sent and nothing received", 3, std::vector<unsigned long long>(30, 200), Verdict::silent, false},
+        {"10 KiB/s that carry none of the answer (PING frames, chunk extensions, padding)", 3, steady(30, 1024),
+         Verdict::slow, true, false},
+        {"10 KiB/s sent that carry none of the answer (the replies to PING frames)", 3, steady(30, 1024),
+         Verdict::silent, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +110,7 @@ TEST(NetworkRules, ATransferStallsWhenSilentOrSlowerThanAKibibyteASecondForTheWh
         SpeedWatch watch(c.timeout, start);
         Verdict verdict = Verdict::fine;
         for (size_t i = 0; i < c.moved.size(); ++i) {
-            verdict = watch.check(start + std::chrono::milliseconds(100 * (i + 1)), c.moved[i], c.received(i));
+            verdict = watch.check(start + std::chrono::milliseconds(100 * (i + 1)), c.counts(i));
             if (i + 1 < c.moved.size()) {
                 ASSERT_EQ(verdict, Verdict::fine) << "early, at tenth " << i + 1;
             }

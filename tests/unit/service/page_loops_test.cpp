@@ -33,6 +33,14 @@ Reply items(int first, int count) {
     return Reply{200, "OK", page.dump()};
 }
 
+// A full page of items numbered from `first` and `first + 1`, of about 0.9 MiB: the bound of one
+// answer is 1 MiB here, that of a listing's answers 4 MiB.
+Reply large(int first) {
+    Json page = Json::array();
+    for (int n = first; n < first + 2; ++n) page.push_back(Json{{"n", std::to_string(n)}, {"pad", std::string(460000, 'x')}});
+    return Reply{200, "OK", page.dump()};
+}
+
 // Page 1 of a loop whose totals are announced: of pages, or of items (the count form).
 Reply pages_total(Reply reply, const std::string& pages) {
     reply.total_pages = pages;
@@ -111,7 +119,9 @@ Outcome run_loops(const Loops& scenario, long long parallel, unsigned seed = 0) 
         for (size_t p = 0; p < scenario.pages[l].size(); ++p)
             transport.on("GET", page_url(std::string(1, static_cast<char>('a' + l)), static_cast<long long>(p + 1)),
                          std::vector<Reply>{scenario.pages[l][p]});
-    ReadConfYaml profile("/x/p.yaml", command_profile());
+    Json settings = command_profile();
+    settings["requests"]["max_answer_mib"] = 1;
+    ReadConfYaml profile("/x/p.yaml", settings);
     RequestsApi api(profile, std::move(owned));
     Outcome run;
     try {
@@ -151,6 +161,12 @@ const std::vector<Loops> kScenarios = {
     {"a failure in the first loop", {{kNetwork}, {kRefused}, {items(1, 0)}}},
     {"a page that repeats the previous one", {{items(1, 1)}, {items(1, 2), items(1, 2)}, {items(1, 1)}}},
     {"the bound of pages", {{items(1, 2), items(3, 2), items(5, 2)}, {items(1, 1)}}, true, 2},
+    {"a page that repeats an earlier one", {{items(1, 1)}, {items(1, 2), items(3, 2), items(1, 2), items(3, 2)}}},
+    {"the answers of one loop pass the bound", {{large(1), large(3), large(5), large(7), large(9), items(11, 1)}}},
+    {"the answers of three loops pass the bound, after a refusal that goes on",
+     {{large(1), large(3), items(5, 1)}, {large(1), kRefused}, {large(1), large(3), items(5, 1)}, {items(1, 1)}}},
+    {"the bound passed in a loop that a later page would end otherwise",
+     {{large(1), large(3), large(5), items(7, 1)}, {large(1), large(3), kNotJson}, {items(1, 1)}}},
     {"totals of pages that are right",
      {{pages_total(items(1, 2), "3"), items(3, 2), items(5, 1)}, {pages_total(items(1, 2), "2"), items(3, 2), items(5, 0)},
       {pages_total(items(1, 1), "1")}}},
@@ -210,6 +226,34 @@ TEST(PageLoops, WriteWhatOneRequestAtATimeWritesInAnyOrderOfAnswers) {
                     EXPECT_EQ(side_by_side.requests.count(url), 1u) << where << ": " << url;
             }
         }
+    }
+}
+
+const Loops& scenario(const std::string& name) {
+    return *std::find_if(kScenarios.begin(), kScenarios.end(), [&name](const Loops& s) { return s.name == name; });
+}
+
+TEST(PageLoops, EndWhenAPageRepeatsAnyEarlierOneOrTheAnswersPassTheirBound) {
+    const std::string too_large = "the listing's answers passed 4 MiB, 4 times the bound set by requests/max_answer_mib";
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> taken;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"a page that repeats an earlier one", {"1 | "},
+         "the answer of https://s.test/b?access_token=***&page=3 repeats page 1: the service ignores the page number"},
+        {"the answers of one loop pass the bound", {}, too_large},
+        {"the answers of three loops pass the bound, after a refusal that goes on",
+         {"1 2 3 4 5 | ", "1 2 | request https://s.test/b?access_token=***&page=2 failed: status code: 404: reason: Not Found"},
+         too_large},
+        {"the bound passed in a loop that a later page would end otherwise", {"1 2 3 4 5 6 7 | "}, too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const Outcome run = run_loops<FakeTransport>(scenario(c.scenario), 1);
+        EXPECT_EQ(run.taken, c.taken);
+        EXPECT_EQ(run.failure, c.failure);
     }
 }
 

@@ -48,7 +48,7 @@ std::string ApiCommand::_get(const std::string& address) const {
     if (got.failure) std::rethrow_exception(got.failure);
     const CheckedAnswer answer = check_answer(std::move(got.body), api.shown_address(address));
     std::string out;
-    append_json_text(out, answer.body, options_.pretty, 0);
+    append_json_text(out, answer.body, options_.pretty, 0, NumberForm::received);
     return out + "\n";
 }
 
@@ -75,7 +75,7 @@ std::string ApiCommand::_get_pages(const std::string& address) const {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += options_.pretty ? "," : ", ";
         if (options_.pretty) out += "\n  ";
-        append_json_text(out, items[i].self().raw(), options_.pretty, 1);
+        append_json_text(out, items[i].self().raw(), options_.pretty, 1, NumberForm::received);
     }
     return out + (options_.pretty && !items.empty() ? "\n]\n" : "]\n");
 }
@@ -97,7 +97,7 @@ std::string ApiCommand::_shown_write_answer(const std::string& body, const std::
         try {
             const CheckedAnswer answer = check_answer(body, ctx_.requests_api.shown_address(address));
             std::string out;
-            append_json_text(out, answer.body, options_.pretty, 0);
+            append_json_text(out, answer.body, options_.pretty, 0, NumberForm::received);
             return out + "\n";
         } catch (const UnreadableAnswer&) {
             // Not JSON: shown as text below.

@@ -53,7 +53,7 @@ std::string Issue::_open_issue() { return _patch_issue(std::string(rules().open_
 
 std::string Issue::_get_issue() {
     const std::string address = _address("user_repo_issues_number", {options_.user, options_.repo, options_.number}, _token_query());
-    return json_text(ctx_.requests_api.requests_get(address));
+    return ctx_.requests_api.requests_get_json_text(address);
 }
 
 std::string Issue::_patch_issue(const std::string& state) {

@@ -109,7 +109,7 @@ std::string Pull::_merge_pull_request() { return _fixed_write(kMerge); }
 
 std::string Pull::_get_pull_request() {
     const std::string address = _address("user_repo_pulls_number", _numbered(), _token_query());
-    return json_text(ctx_.requests_api.requests_get(address));
+    return ctx_.requests_api.requests_get_json_text(address);
 }
 
 std::string Pull::_place_token(Json& body) const {

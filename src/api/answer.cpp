@@ -88,7 +88,8 @@ std::string field_dump(const Field& field) {
             return value.is_discarded() ? field_json(field) : value.dump();
         }
         case Field::Kind::number: {
-            if (is_beyond_double(field)) return std::string(field.raw());
+            bool integer = false;
+            if (is_beyond_double(field) || (is_number(field.raw(), integer) && integer)) return field_json(field);
             return Json::parse(field.raw_size == 0 ? field_json(field) : std::string(field.raw())).dump();
         }
         default: return field_json(field);

@@ -109,6 +109,16 @@ Json RequestsApi::requests_get(const std::string& address) {
     return parse_answer(got.body, address);
 }
 
+std::string RequestsApi::requests_get_json_text(const std::string& address) {
+    start_get(address);
+    GetResult got = next_get();
+    if (got.failure) std::rethrow_exception(got.failure);
+    const CheckedAnswer answer = check_answer(std::move(got.body), shown_address(address));
+    std::string out;
+    append_json_text(out, answer.body, false, 0);
+    return out;
+}
+
 std::string RequestsApi::checked_body(HttpResponse& response, const std::string& address) const {
     if (!is_valid_utf8_answer(response.body))
         throw UnreadableAnswer("the answer of " + shown_address(address) + " is not UTF-8 text");

@@ -37,6 +37,9 @@ public:
     RequestsApi(const ReadConfYaml& conf, std::unique_ptr<HttpTransport> transport);
 
     Json requests_get(const std::string& address);
+    // The answer of a GET in the program's compact JSON form, every integer exactly as received
+    // (the Json value of requests_get holds none beyond 64 bits).
+    std::string requests_get_json_text(const std::string& address);
 
     // A text `data` is sent unchanged; anything else as its compact JSON text.
     std::string requests_post(const std::string& address, const Json& data);

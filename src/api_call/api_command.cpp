@@ -27,7 +27,7 @@ void ApiCommand::run() {
 std::string ApiCommand::_get(const std::string& address) const {
     const CheckedAnswer answer = ctx_.service.get_checked(address);
     std::string out;
-    append_json_text(out, answer.body, options_.pretty, 0);
+    append_json_text(out, answer.body, options_.pretty, 0, NumberForm::received);
     return out + "\n";
 }
 
@@ -48,7 +48,7 @@ void ApiCommand::_get_pages(const std::string& address) const {
     Items items;
     ctx_.service.page_loops().run({loop}, {}, [&items](PageLoops::Result& result) { items = std::move(result.items); });
     ctx_.output.json_list(
-        items.size(), [&items](size_t i) { return items[i].self().raw(); }, options_.pretty, true);
+        items.size(), [&items](size_t i) { return items[i].self().raw(); }, options_.pretty, true, NumberForm::received);
 }
 
 std::string ApiCommand::_write(const std::string& address, const Json& body) const {
@@ -61,7 +61,7 @@ std::string ApiCommand::_shown_write_answer(const std::string& body, const std::
         try {
             const CheckedAnswer answer = check_answer(body, ctx_.service.shown_address(address));
             std::string out;
-            append_json_text(out, answer.body, options_.pretty, 0);
+            append_json_text(out, answer.body, options_.pretty, 0, NumberForm::received);
             return out + "\n";
         } catch (const UnreadableAnswer&) {
             // Not JSON: shown as text below.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "constants/vocabulary.h"
+#include "text/percent.h"
 
 namespace {
 
@@ -17,16 +18,10 @@ KeyValue split_field(const std::string& field) {
     return {field.substr(0, eq), field.substr(eq + 1)};
 }
 
-// The keys of a query ("a=1&b" gives a and b).
+// Whether a key of the query is `key` as the service reads it (text/percent.h: query_keys).
 bool query_has_key(const std::string& query, const std::string& key) {
-    size_t start = 0;
-    while (start <= query.size()) {
-        const size_t end = std::min(query.find('&', start), query.size());
-        const std::string pair = query.substr(start, end - start);
-        if (pair.substr(0, pair.find('=')) == key) return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string> keys = query_keys(query);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "command_line/path_value.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "text/percent.h"
 
 namespace {
 
@@ -16,7 +19,9 @@ std::string named(unsigned code) {
 // blank, a C0 or C1 control or DEL. The value is UTF-8 text (the parser checked it).
 std::string segment_fault(std::string_view segment) {
     if (segment.empty()) return "an empty value cannot go into an address";
-    if (segment == "." || segment == "..") return "\"" + std::string(segment) + "\" cannot go into an address";
+    // A service that drops a segment's ";" parameters before it resolves "." and ".." reads "..;x" as "..".
+    const std::string_view bare = segment.substr(0, segment.find(';'));
+    if (bare == "." || bare == "..") return "\"" + std::string(segment) + "\" cannot go into an address";
     for (size_t i = 0; i < segment.size(); ++i) {
         const auto byte = static_cast<unsigned char>(segment[i]);
         unsigned code = byte;
@@ -35,11 +40,23 @@ std::string segment_fault(std::string_view segment) {
     return "";
 }
 
-bool lower_equal(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i]) != lower[i]) return false;
-    return true;
+// Whether a query key, decoded, is one a service takes for access_token: some read "a[...]" as a
+// key a, some "." and " " in a key's name as "_".
+bool names_token(std::string key) {
+    key.resize(std::min(key.size(), key.find('[')));
+    std::replace_if(key.begin(), key.end(), [](char c) { return c == '.' || c == ' '; }, '_');
+    return key == "access_token";
+}
+
+// Why a segment of an API path could leave the API's address once a service has decoded it and
+// dropped its ";" parameters (in either order): an escaped "/" or "\", or "." or ".."; empty when
+// it cannot.
+std::string api_segment_fault(std::string_view segment) {
+    const std::string decoded = percent_decoded(segment);
+    if (decoded.find_first_of("/\\") != std::string::npos) return "an API path holds no escaped \"/\" or \"\\\"";
+    const std::string_view bare = std::string_view(decoded).substr(0, decoded.find(';'));
+    if (bare == "." || bare == "..") return "an API path holds no \".\" or \"..\" segment: it would leave the API's address";
+    return "";
 }
 
 // A path below the API's base address, with an optional query: it is appended to the base after
@@ -56,22 +73,16 @@ std::string api_path_fault(std::string_view value) {
             return "the character " + named(code) + " cannot go into an API path";
     }
     if (path.find(':') != std::string_view::npos) return "an API path is relative to the API's address: no scheme";
-    const std::string_view query = value.substr(path.size());
-    if (query.find("?access_token=") != std::string_view::npos || query.find("&access_token=") != std::string_view::npos)
-        return "the token takes its own place: no access_token in an API path";
+    if (path.size() < value.size()) {
+        for (const std::string& key : query_keys(value.substr(path.size() + 1)))
+            if (names_token(key)) return "the token takes its own place: no access_token in an API path";
+    }
     while (true) {
         const size_t slash = segments.find('/');
         const std::string_view segment = segments.substr(0, slash);
         if (segment.empty()) return "an API path holds no empty segment (\"//\"): it would leave the API's address";
-        std::string decoded;  // %2e and %2f as a service may decode them
-        for (size_t i = 0; i < segment.size(); ++i) {
-            const std::string_view escape = segment.substr(i, 3);
-            if (lower_equal(escape, "%2e")) decoded += '.', i += 2;
-            else if (lower_equal(escape, "%2f") || lower_equal(escape, "%5c")) return "an API path holds no escaped \"/\" or \"\\\"";
-            else decoded += segment[i];
-        }
-        if (decoded == "." || decoded == "..") return "an API path holds no \".\" or \"..\" segment: it would leave the API's address";
-        if (slash == std::string_view::npos) return "";
+        const std::string fault = api_segment_fault(segment);
+        if (!fault.empty() || slash == std::string_view::npos) return fault;
         segments.remove_prefix(slash + 1);
     }
 }

@@ -90,15 +90,8 @@ void append_code_point(std::string& out, char32_t cp) {
         case '\t': out += "\\t"; return;
         default: break;
     }
-    if (cp >= 0x20 && cp < 0x7F) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x10000) {
-        append_u_escape(out, cp);
-    } else {
-        cp -= 0x10000;
-        append_u_escape(out, 0xD800 + (cp >> 10));
-        append_u_escape(out, 0xDC00 + (cp & 0x3FF));
-    }
+    if (cp >= 0x20 && cp < 0x7F) out += static_cast<char>(cp);
+    else append_u_escape(out, cp);
 }
 
 struct RepeatedKey {};
@@ -107,8 +100,9 @@ struct RepeatedKey {};
 // with it, the maps it names are written with their members.
 class CheckedWriter {
 public:
-    CheckedWriter(std::string_view text, bool indented, std::string& out, const RepeatedKeys* repeated = nullptr)
-        : text_(text), indented_(indented), out_(out), repeated_(repeated) {}
+    CheckedWriter(std::string_view text, bool indented, NumberForm numbers, std::string& out,
+                  const RepeatedKeys* repeated = nullptr)
+        : text_(text), indented_(indented), numbers_(numbers), out_(out), repeated_(repeated) {}
 
     void value(int level) {
         space();
@@ -121,7 +115,7 @@ public:
                text_[pos_] != '}')
             ++pos_;
         const std::string_view token = text_.substr(start, pos_ - start);
-        if (c == '-' || (c >= '0' && c <= '9')) append_number(out_, token);
+        if ((c == '-' || (c >= '0' && c <= '9')) && numbers_ == NumberForm::shortest) append_number(out_, token);
         else out_ += token;
     }
 
@@ -265,6 +259,7 @@ private:
 
     std::string_view text_;
     bool indented_;
+    NumberForm numbers_;
     std::string& out_;
     size_t pos_ = 0;
     std::vector<KeyHashes> keys_;  // per nesting level: the open map's keys
@@ -273,14 +268,14 @@ private:
 
 }  // namespace
 
-void append_json_text(std::string& out, std::string_view checked, bool indented, int level) {
+void append_json_text(std::string& out, std::string_view checked, bool indented, int level, NumberForm numbers) {
     const size_t mark = out.size();
     try {
-        CheckedWriter(checked, indented, out).value(level);
+        CheckedWriter(checked, indented, numbers, out).value(level);
     } catch (const RepeatedKey&) {
         // Rare: a second pass finds which value each repeated key keeps.
         out.resize(mark);
         const RepeatedKeys repeated(checked);
-        CheckedWriter(checked, indented, out, &repeated).value(level);
+        CheckedWriter(checked, indented, numbers, out, &repeated).value(level);
     }
 }

@@ -103,19 +103,15 @@ Number number_of(std::string_view token, bool integer) {
 }  // namespace json_tokens
 
 void append_number(std::string& out, std::string_view token) {
-    using json_tokens::Number;
     bool integer = false;
     json_tokens::is_number(token, integer);
-    const Number number = json_tokens::number_of(token, integer);
-    if (number.kind == Number::real && !std::isfinite(number.d)) {
-        out += token;  // no double holds it: the text received is all there is
-    } else if (number.kind == Number::unsigned_integer || (number.kind == Number::signed_integer && number.s != 0)) {
-        out += token;
-    } else if (number.kind == Number::signed_integer) {
-        out += '0';  // "-0"
-    } else {
-        out += Json(number.d).dump();
+    if (integer) {
+        out += token == "-0" ? std::string_view("0") : token;
+        return;
     }
+    const double value = json_tokens::number_of(token, false).d;
+    if (std::isfinite(value)) out += Json(value).dump();
+    else out += token;  // no double holds it: the text received is all there is
 }
 
 std::string key_text(std::string_view raw) {

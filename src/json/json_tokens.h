@@ -38,9 +38,9 @@ Number number_of(std::string_view token, bool integer);
 
 }  // namespace json_tokens
 
-// A number as the JSON writer writes it: integers in decimal, other numbers in the shortest form
-// that reads back as the same double; an integer beyond 64 bits is such a double, as is "1E5". A
-// number beyond the range of a double is written as received.
+// A number as the JSON writer writes it: an integer, of any length, in decimal as received ("-0" is
+// 0); other numbers ("1E5", "2.50") in the shortest form that reads back as the same double, or as
+// received when they lie beyond the range of a double.
 void append_number(std::string& out, std::string_view token);
 // A key's escaped characters resolved so that two keys are the same exactly when their JSON texts
 // mean the same: half a surrogate pair is kept apart from U+FFFD and from the other halves.

@@ -52,5 +52,5 @@ std::vector<std::string> ManagerBase::_values(const std::vector<OptionText>& val
 }
 
 std::string ManagerBase::_get(const std::string& key, const std::vector<OptionText>& values) const {
-    return json_text(ctx_.service.get_record(key, _values(values)));
+    return ctx_.service.get_record(key, _values(values));
 }

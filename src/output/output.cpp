@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "json/json_text.h"
 #include "terminal/is_terminal.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
@@ -51,14 +50,14 @@ void Output::tell(std::string_view line) const {
 std::string Output::shown(std::string_view text) { return visible_text(text); }
 
 void Output::json_list(size_t count, const std::function<std::string_view(size_t)>& item, bool pretty,
-                       bool line_end) const {
+                       bool line_end, NumberForm numbers) const {
     std::string text;
     text.reserve(kPiece + kPiece / 4);
     text += '[';
     for (size_t i = 0; i < count; ++i) {
         if (i > 0) text += pretty ? "," : ", ";
         if (pretty) text += "\n  ";
-        append_json_text(text, item(i), pretty, 1);
+        append_json_text(text, item(i), pretty, 1, numbers);
         if (text.size() >= kPiece) {
             out(text);
             text.clear();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/json_text.h"
+
 // Where a command's output goes, as one object handed to every command: standard output and
 // standard error, whether each is a terminal, the terminal's size, whether colour is wanted, and
 // the one writer of JSON lists. Whatever later stands between the program and the terminal (a
@@ -34,10 +36,11 @@ public:
     static std::string shown(std::string_view text);
 
     // A JSON list of `count` items, each given as its checked JSON text by `item`: compact ("[a, b]")
-    // or indented two blanks an item (`pretty`), then a line feed when `line_end`. Written in pieces
+    // or indented two blanks an item (`pretty`), then a line feed when `line_end`; numbers as
+    // `numbers` says. Written in pieces
     // of about a MiB, so that the list is never held whole beside the items.
-    void json_list(size_t count, const std::function<std::string_view(size_t)>& item, bool pretty,
-                   bool line_end) const;
+    void json_list(size_t count, const std::function<std::string_view(size_t)>& item, bool pretty, bool line_end,
+                   NumberForm numbers = NumberForm::shortest) const;
 
 private:
     bool stdout_closed_;

@@ -76,8 +76,8 @@ RequestsApi::GetResult Service::get(const std::string& address) {
     return got;
 }
 
-Json Service::get_record(const std::string& key, const std::vector<std::string>& values) {
-    return requests_.requests_get(read_address(key, values));
+std::string Service::get_record(const std::string& key, const std::vector<std::string>& values) {
+    return requests_.requests_get_json_text(read_address(key, values));
 }
 
 CheckedAnswer Service::get_checked(const std::string& address) {

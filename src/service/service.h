@@ -42,8 +42,9 @@ public:
 
     // The single GET of an address; its failure is thrown.
     RequestsApi::GetResult get(const std::string& address);
-    // The record of operation `key`, parsed.
-    Json get_record(const std::string& key, const std::vector<std::string>& values);
+    // The record of operation `key`, in the program's compact JSON form, every integer exactly as
+    // received.
+    std::string get_record(const std::string& key, const std::vector<std::string>& values);
     // The answer at `address`, its grammar checked.
     CheckedAnswer get_checked(const std::string& address);
     // The current user's record, read as the one item of a page with its login.

@@ -30,8 +30,11 @@ BaseShow::BaseShow(const ListingOptions& options, Context& ctx)
     settings.parallel();
     settings.streams();
     columns = _parse_columns(options.columns);
-    // The parser let only digits through; a limit beyond any listing's size is no limit.
-    if (options.limit) limit = options.limit->size() > 18 ? kNoLimitBeyond : std::stoll(*options.limit);
+    // The parser let only digits through, not all zeros; a limit beyond any listing's size is no limit.
+    if (options.limit) {
+        const std::string digits = options.limit->substr(options.limit->find_first_not_of('0'));
+        limit = digits.size() > 18 ? kNoLimitBeyond : std::stoll(digits);
+    }
 }
 
 std::vector<std::string> BaseShow::_parse_columns(std::string_view value) {

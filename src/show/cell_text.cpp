@@ -50,16 +50,3 @@ std::string_view trim(std::string_view text) {
     }
     return text;
 }
-
-size_t prefix_within(std::string_view text, long long columns) {
-    long long width = 0;
-    WidthWalker walker;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t next = pos;
-        width += walker.columns_of(next_code_point(text, next));
-        if (width > columns) break;
-        pos = next;
-    }
-    return pos;
-}

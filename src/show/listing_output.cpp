@@ -3,6 +3,7 @@
 #include "show/base_show.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "constants/vocabulary.h"
 #include "show/cell_text.h"
@@ -47,6 +48,14 @@ std::string without_colour(std::string_view table) {
         pos += skip;
     }
     return plain;
+}
+
+// A cell of a plain line: whole up to kLongestCell bytes, else cut there and marked. A plain line is
+// not aligned: its cells are bounded in bytes only.
+void append_cell(std::string& out, std::string_view text) {
+    constexpr long long kAnyWidth = std::numeric_limits<long long>::max();
+    if (text.size() <= kLongestCell) out += text;
+    else out.append(text.substr(0, display_prefix(text, kLongestCell - kCutMark.size(), kAnyWidth))).append(kCutMark);
 }
 
 }  // namespace
@@ -96,7 +105,7 @@ void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::str
             if (!selected[i]) continue;
             if (!first) out += ": ";
             first = false;
-            out += rows.at(r, i).text;
+            append_cell(out, rows.at(r, i).text);
         }
         append_trimmed(out, start);
         out += '\n';
@@ -108,8 +117,9 @@ void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::str
 
 void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
     // The widest entry of each column (cells by display width, the title by its length) plus one
-    // blank, except for the last column of the full title list. A cell wider than kWidestCell is
-    // cut, so that one long value cannot pad every line of the table to its width.
+    // blank, except for the last column of the full title list. A cell wider than kWidestCell or
+    // longer than kLongestCell is cut, so that one long value cannot pad every line of the table
+    // to its width, nor fill a line of few columns with a great many bytes.
     rows.check_cells();
     std::vector<long long> widths(titles.size());
     for (size_t i = 0; i < titles.size(); ++i) widths[i] = static_cast<long long>(char_count(titles[i]));
@@ -119,8 +129,8 @@ void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::str
         for (size_t i = 0; i < titles.size(); ++i) {
             const std::string_view text = rows.at(r, i).text;
             long long width = cell_width(text);
-            if (width > kWidestCell) {
-                const size_t kept = prefix_within(text, kWidestCell - 1);
+            if (width > kWidestCell || text.size() > kLongestCell) {
+                const size_t kept = display_prefix(text, kLongestCell - kCutMark.size(), kWidestCell - 1);
                 cells.cuts.emplace_back(cells.widths.size(), kept);
                 width = display_width(text.substr(0, kept)) + 1;
             }

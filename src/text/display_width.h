@@ -13,6 +13,9 @@ inline constexpr std::uint8_t kColumns = 3;
 inline constexpr std::uint8_t kPictographic = 4;  // joins the emoji before a zero-width joiner
 inline constexpr std::uint8_t kModifier = 8;      // a skin tone: part of the emoji before it
 inline constexpr std::uint8_t kEmoji = 16;        // shown as an emoji (two columns) before U+FE0F
+// A format character (the joiners U+200C and U+200D aside) or a line or paragraph separator: shown
+// by its code (text/visible_text.h).
+inline constexpr std::uint8_t kInvisible = 32;
 }  // namespace width_kind
 
 std::uint8_t width_kind_of(char32_t cp);

@@ -6,6 +6,11 @@ void append_hex(std::string& out, unsigned value, int digits, HexCase letters) {
 }
 
 void append_u_escape(std::string& out, unsigned code) {
+    if (code >= 0x10000) {
+        append_u_escape(out, 0xD800 + ((code - 0x10000) >> 10));
+        append_u_escape(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
+        return;
+    }
     out += "\\u";
     append_hex(out, code, 4);
 }

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/display_width.h"
 #include "text/hex.h"
 #include "text/utf8.h"
 
@@ -18,11 +19,9 @@ struct Piece {
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Characters that reorder or hide text without being controls: shown like the C1 controls.
-bool is_disguising(char32_t cp) {
-    return cp == 0x061C || cp == 0x200B || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-           cp == 0x2060 || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
-}
+// Characters that reorder or hide text without being controls, by Unicode's data: shown like the
+// C1 controls.
+bool is_disguising(char32_t cp) { return (width_kind_of(cp) & width_kind::kInvisible) != 0; }
 
 // The length of the UTF-8 character at `pos` (well formed: no overlong form, no surrogate, nothing
 // beyond U+10FFFF), or 0 when the byte there starts none.

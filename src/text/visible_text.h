@@ -7,10 +7,13 @@
 #include <string_view>
 
 // The visible form of one line: each C0 control and DEL in caret notation ("^[" for ESC, "^J" for
-// a line feed, "^?" for DEL); each C1 control, bidirectional control (U+061C, U+200E, U+200F,
-// U+202A..U+202E, U+2066..U+2069) and invisible character (U+200B, U+2060, U+FEFF) as
-// "\u202e"-style text; each byte that starts no UTF-8 character as "\x9b"-style text. Everything
-// else, the zero-width joiners U+200C and U+200D included, stays as it is.
+// a line feed, "^?" for DEL); each C1 control, format character (Unicode's category Cf: the
+// bidirectional controls, the zero-width spaces, the soft hyphen, the tag characters U+E0001..
+// U+E007F and others) and line or paragraph separator (U+2028, U+2029) as "\u202e"-style text, a
+// character beyond U+FFFF as the escapes of its surrogate pair ("\udb40\udc01"), as JSON writes
+// it; each byte that starts no UTF-8 character as "\x9b"-style text. Everything else, the
+// zero-width joiners U+200C and U+200D included, stays as it is. The set of format characters is
+// that of the display width table (text/display_width.h: width_kind::kInvisible).
 std::string visible_text(std::string_view text);
 
 // As visible_text, but line feeds and tabs stay raw: they move no cursor over earlier text, so a

@@ -122,3 +122,31 @@ TEST(ApiE2E, RefusesWhatCouldTakeTheTokenElsewhere) {
         refused("no PATH", {"api"}, "the following arguments are required: PATH"),
     });
 }
+
+// A service decodes a query's keys before it reads them, and some drop a segment's ";" parameters
+// before they resolve "." and "..": what would reach the token's key or a parent path that way is
+// refused before any request; what only looks like it goes out as written.
+TEST(ApiE2E, RefusesWhatAServiceDecodesIntoTheTokenOrAParent) {
+    const std::string path = "argument PATH: ";
+    const std::string token = path + "the token takes its own place: no access_token in an API path";
+    const std::string parent = path + "an API path holds no \".\" or \"..\" segment: it would leave the API's address";
+    const std::string answer = R"({"login":"ann"})";
+    run_cases({
+        refused("an escaped underscore", {"api", "user?access%5Ftoken=EVIL"}, token),
+        refused("an escaped first letter, after another key", {"api", "user?a=1&%61ccess_token=EVIL"}, token),
+        refused("lower-case escapes, no value", {"api", "user?access%5ftoken"}, token),
+        refused("a key after \";\"", {"api", "user?a=1;access_token=EVIL"}, token),
+        refused("a key read as a list", {"api", "user?access_token[]=EVIL"}, token),
+        refused("a dot read as an underscore", {"api", "user?access.token=EVIL"}, token),
+        refused("parents with parameters", {"api", "repos/..;/..;/oauth/x"}, parent),
+        refused("an escaped parent with a parameter", {"api", "repos/%2e%2e;x/y"}, parent),
+        refused("a parent with an escaped \";\"", {"api", "repos/..%3Bx/y"}, parent),
+        refused("the current segment with a parameter", {"api", "user/.;x/repos"}, parent),
+        refused("an escaped page key with -paginate", {"api", "user/repos?%70age=2", "-paginate"},
+                "-paginate sets page itself", false),
+        {"the token's name as a value goes out", "gitee", {{"GET", "/user", answer}}, {"api", "user?q=access%5Ftoken"},
+         gets({"/user" + kQuery + "&q=access%5Ftoken"}), "{\"login\": \"ann\"}\n", "", 0},
+        {"a segment whose parameter follows a name goes out", "gitee", {{"GET", "/user/a..;x", answer}},
+         {"api", "user/a..;x"}, gets({"/user/a..;x" + kQuery}), "{\"login\": \"ann\"}\n", "", 0},
+    });
+}

@@ -69,3 +69,74 @@ TEST(DisplayWidthE2E, TableColumnsLineUpInEveryScript) {
     }
     run_cases(cases);
 }
+
+namespace {
+
+// A listing of one repository named `full_name`, in the mode `mode` adds ("" for plain lines).
+Case one_repository(const std::string& name, const std::string& full_name, const std::string& mode,
+                    const std::string& out) {
+    std::vector<std::string> args = {"show", "repo"};
+    if (!mode.empty()) args.push_back(mode);
+    const std::string body = R"([{"full_name": ")" + full_name + R"(", "public": true, "html_url": "u"}])";
+    return {name + (mode.empty() ? "" : ", " + mode), "gitee", {{"GET", page_target(1), body}}, args,
+            gets({page_target(1)}), out, "", 0};
+}
+
+// The plain line and the table of one repository whose name is shown as `shown`, `width` columns.
+std::string plain_line(const std::string& shown) { return "[public]: " + shown + ": u\n"; }
+
+std::string table(const std::string& shown, long long width) {
+    const auto column = static_cast<size_t>(std::max<long long>(width, 9)) + 1;  // "full_name" is 9 wide
+    return std::string(MAGENTA) + "state    full_name" + std::string(column - 9, ' ') + "url" + RESET + "\n" + GREEN +
+           "[public] " + RESET + shown + std::string(column - static_cast<size_t>(width), ' ') + "u\n";
+}
+
+}  // namespace
+
+// Format characters and the line and paragraph separators hide or move text: a listing shows each
+// by its code, in plain lines and in the table; JSON escapes them as it escapes all that is not ASCII.
+TEST(DisplayWidthE2E, InvisibleCharactersAreShownByTheirCode) {
+    const struct {
+        std::string name;
+        std::string full_name;
+        std::string shown;
+    } names[] = {
+        {"hidden text in tag characters", "a/x\U000E0001\U000E0068\U000E0069\U000E007F",
+         "a/x\\udb40\\udc01\\udb40\\udc68\\udb40\\udc69\\udb40\\udc7f"},
+        {"a soft hyphen and the separators", "a/b\u00ad\u2028c\u2029", "a/b\\u00ad\\u2028c\\u2029"},
+        {"invisible operators and other formats", "a/\u2061\u2064\u180e\u206a\ufff9", "a/\\u2061\\u2064\\u180e\\u206a\\ufff9"},
+    };
+    std::vector<Case> cases;
+    for (const auto& n : names) {
+        cases.push_back(one_repository(n.name, n.full_name, "", plain_line(n.shown)));
+        cases.push_back(one_repository(n.name, n.full_name, "-p", table(n.shown, static_cast<long long>(n.shown.size()))));
+    }
+    cases.push_back(one_repository("tag characters in JSON", "a/x\U000E0001", "-j",
+                                   R"([{"full_name": "a/x\udb40\udc01", "public": true, "html_url": "u"}])"));
+    run_cases(cases);
+}
+
+// A cell from the service is bounded in bytes as well as in columns: characters of no column count
+// toward a cut at 4096 bytes, marked "…" as the cut at 200 columns is; JSON keeps the value whole.
+TEST(DisplayWidthE2E, CellsOfFewColumnsAndManyBytesAreCut) {
+    const auto times = [](const std::string& piece, size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    const std::string cut = "\u2026";
+    // 3 bytes and columns of "a/e", then 2 bytes and no column a mark: 2045 marks fill 4093 bytes.
+    const std::string marks = "a/e" + times("\u0301", 100000);
+    const std::string marks_shown = "a/e" + times("\u0301", 2045) + cut;
+    // 3 bytes and no column a joiner: 1363 of them after "a/" fill 4091 bytes.
+    const std::string joiners = "a/" + times("\u200d", 50000);
+    const std::string joiners_shown = "a/" + times("\u200d", 1363) + cut;
+    run_cases({
+        one_repository("a letter under 100,000 combining marks", marks, "", plain_line(marks_shown)),
+        one_repository("a letter under 100,000 combining marks", marks, "-p", table(marks_shown, 4)),
+        one_repository("a letter under 100,000 combining marks", marks, "-j",
+                       R"([{"full_name": "a/e)" + times("\\u0301", 100000) + R"(", "public": true, "html_url": "u"}])"),
+        one_repository("50,000 zero-width joiners", joiners, "", plain_line(joiners_shown)),
+        one_repository("50,000 zero-width joiners", joiners, "-p", table(joiners_shown, 3)),
+    });
+}

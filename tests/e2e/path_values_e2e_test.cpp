@@ -40,6 +40,9 @@ const std::vector<Refused> kRefusedSegments = {
     {"", "an empty value cannot go into an address"},
     {".", "\".\" cannot go into an address"},
     {"..", "\"..\" cannot go into an address"},
+    // A service that drops a segment's ";" parameters before it resolves ".." reads these as "..".
+    {"..;x", "\"..;x\" cannot go into an address"},
+    {".;", "\".;\" cannot go into an address"},
     {"7/../../../b/pulls/9", "the character \"/\" cannot go into an address"},
     {"5?state=open", "the character \"?\" cannot go into an address"},
     {"5#x", "the character \"#\" cannot go into an address"},
@@ -82,6 +85,7 @@ TEST(PathValues, TheRepositoryOfShowPrIsOwnerSlashName) {
         {"kestrune/", "the name: an empty value cannot go into an address"},
         {"kestrune/a/b", "the name: the character \"/\" cannot go into an address"},
         {"../a", "the owner: \"..\" cannot go into an address"},
+        {"..;/..;", "the owner: \"..;\" cannot go into an address"},
         {"kestrune/a?state=open", "the name: the character \"?\" cannot go into an address"},
         {"kestrune/a%2Fb", "the name: the character \"%\" cannot go into an address"},
     };

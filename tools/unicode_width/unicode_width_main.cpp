@@ -2,7 +2,8 @@
 // own data files (Debian's unicode-data package):
 //   vantle_unicode_width EastAsianWidth.txt DerivedGeneralCategory.txt emoji-data.txt OUT
 // OUT holds one row `{first, last, kind},` per run of code points whose kind is not the common
-// one (one column, no emoji property); see src/text/display_width.h for the kind's bits.
+// one (one column, no emoji property, shown as it is); see src/text/display_width.h for the kind's
+// bits.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@ constexpr std::uint8_t kWide = 2;
 constexpr std::uint8_t kPictographic = 4;
 constexpr std::uint8_t kModifier = 8;
 constexpr std::uint8_t kEmoji = 16;
+constexpr std::uint8_t kInvisible = 32;
+constexpr char32_t kNonJoiner = 0x200C;
+constexpr char32_t kJoiner = 0x200D;
 
 // The value of one line of a data file: its range and its first field after the semicolon.
 struct DataLine {
@@ -75,10 +79,16 @@ void apply_east_asian_width(std::vector<std::uint8_t>& kinds, const std::string&
 }
 
 // Marks that sit on the character before them and format characters take no column. The soft
-// hyphen stays one column wide: terminals show it as a hyphen.
+// hyphen stays one column wide: terminals show it as a hyphen. Format characters and the line and
+// paragraph separators are invisible, or move text, and are shown by their code; the joiners are
+// not, which make one picture of an emoji sequence and shape the letters of many scripts.
 void apply_general_category(std::vector<std::uint8_t>& kinds, const std::string& path) {
-    for (const DataLine& line : read_lines(path))
+    for (const DataLine& line : read_lines(path)) {
         if (line.value == "Mn" || line.value == "Me" || line.value == "Cf") set_width(kinds, line.first, line.last, 0);
+        if (line.value == "Cf" || line.value == "Zl" || line.value == "Zp")
+            for (char32_t cp = line.first; cp <= line.last; ++cp)
+                if (cp != kNonJoiner && cp != kJoiner) kinds[cp] |= kInvisible;
+    }
     set_width(kinds, 0x00AD, 0x00AD, 1);
     // The vowels and final consonants of conjoining Hangul join the syllable's first letter.
     set_width(kinds, 0x1160, 0x11FF, 0);

@@ -51,11 +51,10 @@ std::string many_keys_with_repeats() {
 
 TEST(AnswerReader, JsonModeWritesWhatTheJsonValueWould) {
     const std::vector<std::string> bodies = {
-        // Numbers: "-0" is the integer 0, exponent forms and fractions are doubles, an integer beyond
-        // 64 bits is a double, the extremes of both integer kinds stay integers.
+        // Numbers: "-0" is the integer 0, exponent forms and fractions are doubles, the extremes of
+        // both integer kinds stay integers (integers beyond them: below).
         R"([-0, -0.0, 1E5, 1e-7, 1E+2, 1.0, 0.1, 2.5e+20, 1e-400, 0, -12, 7])",
-        R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
-        R"([123456789012345678901234567890, -123456789012345678901234567890.5])",
+        R"([18446744073709551615, -9223372036854775808, -123456789012345678901234567890.5])",
         // Strings: escapes resolved and written again; raw text outside ASCII as \u escapes.
         R"(["\/\"\\\b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "é中😀", "\u0000\u001f\u007f", "a/b", ""])",
         "[\"\x7f\xc2\x85\xc2\x9f\"]",
@@ -190,6 +189,11 @@ TEST(AnswerReader, HalfSurrogatesAndNumbersBeyondADoubleAreRead) {
         {"-1E+400", "-1E+400"},
         {digits, digits},
         {"[1e400, 1E5, 2.50]", "[1e400, 100000.0, 2.5]"},
+        // Integers beyond 64 bits keep every digit, where a double would lose some.
+        {"[18446744073709551616, -9223372036854775809, 123456789012345678901234567890, -0]",
+         "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890, 0]"},
+        {R"({"n": 100000000000000000000000000001, "n": -100000000000000000000000000001})",
+         R"({"n": -100000000000000000000000000001})"},
         // A repeated key keeps its first place and its last value, the halves telling keys apart.
         {R"({"a": 1, "\ud800": 2, "\udbff": 3, "a": 1e400, "\ud800": "x\udc00"})",
          R"({"a": 1e400, "\ud800": "x\udc00", "\udbff": 3})"},

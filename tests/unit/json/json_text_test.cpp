@@ -46,6 +46,36 @@ TEST(JsonText, ParsedIntegersStayIntegers) {
               "[12345678901234, -3, 18446744073709551615]");
 }
 
+// Numbers of a received value: integers keep every digit in both forms; other numbers are rewritten
+// as the shortest double only in the listings' form. A repeated key sends the writer down its
+// second path, which must write numbers alike.
+TEST(AppendJsonText, NumbersInBothForms) {
+    const struct {
+        const char* received;
+        const char* shortest;
+        const char* as_received;
+    } cases[] = {
+        {"[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
+         "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
+         "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]"},
+        {"[3.141592653589793238462643, 2.5e-400, 1E5, 2.50, -0, -0.0, 1e400]",
+         "[3.141592653589793, 0.0, 100000.0, 2.5, 0, -0.0, 1e400]",
+         "[3.141592653589793238462643, 2.5e-400, 1E5, 2.50, -0, -0.0, 1e400]"},
+        {R"({"a": 1, "b": 1.50, "a": 99999999999999999999999, "c": {"d": 7E-1}})",
+         R"({"a": 99999999999999999999999, "b": 1.5, "c": {"d": 0.7}})",
+         R"({"a": 99999999999999999999999, "b": 1.50, "c": {"d": 7E-1}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        ASSERT_TRUE(is_json_text(c.received));
+        std::string shortest, as_received;
+        append_json_text(shortest, c.received, false, 0);
+        append_json_text(as_received, c.received, false, 0, NumberForm::received);
+        EXPECT_EQ(shortest, c.shortest);
+        EXPECT_EQ(as_received, c.as_received);
+    }
+}
+
 // The members "k<first>" to "k<first + count - 1>" with the values `value` gives, as a received map
 // holds them and as they are written.
 struct Members {

@@ -45,6 +45,17 @@ const std::vector<Hostile> kHostile = {
      "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069"},
     {"invisible characters", "al\u200bpha\u2060\ufeff", "al\\u200bpha\\u2060\\ufeff"},
     {"CJK beside an override", "\u4e2d\u202e\u6587", "\u4e2d\\u202e\u6587"},
+    // Every other format character and the line and paragraph separators, by Unicode's data: tag
+    // characters spell hidden text; beyond U+FFFF the escapes are those of the surrogate pair.
+    {"tag characters", "a\U000E0001\U000E0068\U000E0069\U000E007Fb",
+     "a\\udb40\\udc01\\udb40\\udc68\\udb40\\udc69\\udb40\\udc7fb"},
+    {"soft hyphen, invisible operators", "x\u00ady\u2061\u2062\u2063\u2064", "x\\u00ady\\u2061\\u2062\\u2063\\u2064"},
+    {"Mongolian vowel separator, deprecated formats", "\u180e\u206a\u206b\u206c\u206d\u206e\u206f",
+     "\\u180e\\u206a\\u206b\\u206c\\u206d\\u206e\\u206f"},
+    {"interlinear annotation", "\ufff9a\ufffab\ufffb", "\\ufff9a\\ufffab\\ufffb"},
+    {"line and paragraph separators", "a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+    {"format characters beyond U+FFFF", "\U0001D173\U000110BD\U00013430\U0001BCA0",
+     "\\ud834\\udd73\\ud804\\udcbd\\ud80d\\udc30\\ud82f\\udca0"},
 };
 
 // Text that stays as it is: the zero-width joiners that scripts and emoji need, and the code
@@ -52,7 +63,9 @@ const std::vector<Hostile> kHostile = {
 const std::vector<std::string> kKept = {
     "\u200c\u200d",                                   // zero-width non-joiner and joiner
     "\U0001F469\u200d\U0001F4BB",                    // an emoji sequence joined by U+200D
-    "\u061b\u061d\u200a\u2010\u2029\u2065\u206a\ufefe\ufff0",  // neighbours of the rewritten
+    // neighbours of the rewritten
+    "\u061b\u061d\u200a\u2010\u2027\u202f\u2065\u2070\ufefe\ufff0\ufff8\ufffc",
+    "\u00ac\u00ae\u180d\u1810\U000E0000\U000E0002\U000E0080\U000E0100",
     "\u00a0\u00a9\u00ff\U0010FFFF",
 };
 
@@ -86,7 +99,9 @@ bool has_raw_control(const std::string& text) {
         if (c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) return true;
     }
     for (const char* disguise : {"\u061c", "\u200b", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d",
-                                 "\u202e", "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff"})
+                                 "\u202e", "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff", "\u00ad",
+                                 "\u180e", "\u2028", "\u2029", "\u2061", "\u206a", "\ufff9", "\U000E0001",
+                                 "\U000E0068", "\U0001D173"})
         if (text.find(disguise) != std::string::npos) return true;
     return false;
 }

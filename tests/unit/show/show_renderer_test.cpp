@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "constants/vocabulary.h"
 #include "show/base_show.h"
 #include "show/repos.h"
@@ -113,19 +115,22 @@ TEST(ListingRenderer, WritesRowsByteForByte) {
 }
 
 // One long value must not pad every line of a table: past 200 columns a cell is cut to 199 and
-// ends with "…"; simple lines keep it whole.
-TEST(ListingRenderer, CellsWiderThanTwoHundredColumnsAreCutInTables) {
+// ends with "…". Past 4096 bytes a cell is cut to fit with the "…" in tables and in simple lines
+// alike, however few columns it takes; simple lines keep a cell of fewer bytes whole.
+TEST(ListingRenderer, CellsAreCutPastTwoHundredColumnsOrFourKibibytes) {
     const std::string cjk = "\u4e2d";  // 2 columns
     const auto times = [](const std::string& piece, size_t n) {
         std::string text;
         for (size_t i = 0; i < n; ++i) text += piece;
         return text;
     };
+    const std::string mark = "\u0301";  // a combining mark: 2 bytes, no column
     struct CutCase {
         std::string name;
         std::string cell;
         std::string shown;  // in the table
         long long width;    // of the shown cell
+        std::string plain = "";  // in a simple line, when not the cell itself
     };
     const std::vector<CutCase> cases = {
         {"200 columns stay whole", std::string(200, 'x'), std::string(200, 'x'), 200},
@@ -134,19 +139,29 @@ TEST(ListingRenderer, CellsWiderThanTwoHundredColumnsAreCutInTables) {
         {"a wide character across column 199 goes whole", times(cjk, 101), times(cjk, 99) + "\u2026", 199},
         {"a wide character up to column 199 stays", "a" + times(cjk, 100), "a" + times(cjk, 99) + "\u2026", 200},
         {"columns counted by character, not byte", times("\u00e9", 150), times("\u00e9", 150), 150},
-        {"ten mebibytes", std::string(10 << 20, 'y'), std::string(199, 'y') + "\u2026", 200},
+        {"ten mebibytes", std::string(10 << 20, 'y'), std::string(199, 'y') + "\u2026", 200,
+         std::string(4093, 'y') + "\u2026"},
+        {"4096 bytes of two columns stay whole", "a" + times(mark, 2047) + "b", "a" + times(mark, 2047) + "b", 2},
+        {"4097 bytes of one column are cut to 4093 and the mark", "a" + times(mark, 2048),
+         "a" + times(mark, 2046) + "\u2026", 2, "a" + times(mark, 2046) + "\u2026"},
+        {"a letter under 100,000 combining marks", "a" + times(mark, 100000), "a" + times(mark, 2046) + "\u2026", 2,
+         "a" + times(mark, 2046) + "\u2026"},
+        {"a simple line cuts by bytes only", times(cjk, 2000), times(cjk, 99) + "\u2026", 199,
+         times(cjk, 1364) + "\u2026"},
     };
     const std::vector<std::string> titles = {"state", "title", "url"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<DisplayRow> rows = {{GREEN, {"[a]", c.cell.c_str(), "u"}}, {RED, {"[b]", "t", "v"}}};
-        const std::string pad(static_cast<size_t>(c.width) + 1 - 5, ' ');
+        const auto column = static_cast<size_t>(std::max<long long>(c.width, 5));  // "title" is 5 wide
+        const std::string pad(column + 1 - 5, ' ');
         Outcome outcome = render(modes(true, false, ""), rows, titles);
         EXPECT_EQ(outcome.failure, "");
-        EXPECT_EQ(outcome.out, M + "state title" + pad + "url" + X + "\n" + G + "[a]   " + X + c.shown + " u\n" + R +
-                                   "[b]   " + X + "t" + std::string(static_cast<size_t>(c.width), ' ') + "v\n");
+        EXPECT_EQ(outcome.out, M + "state title" + pad + "url" + X + "\n" + G + "[a]   " + X + c.shown +
+                                   std::string(column + 1 - static_cast<size_t>(c.width), ' ') + "u\n" + R + "[b]   " +
+                                   X + "t" + std::string(column, ' ') + "v\n");
         outcome = render(modes(false, false, ""), rows, titles);
-        EXPECT_EQ(outcome.out, "[a]: " + c.cell + ": u\n[b]: t: v\n");
+        EXPECT_EQ(outcome.out, "[a]: " + (c.plain.empty() ? c.cell : c.plain) + ": u\n[b]: t: v\n");
     }
 }
 
@@ -233,7 +248,7 @@ TEST(ListingRenderer, DisplayWidthCountsTerminalColumns) {
         {"\ud55c\uae00", 4},                          // Hangul syllables
         {"\u1100\u1161\u11a8", 2},                   // a conjoining Hangul syllable
         {"e\u0301", 1},                                // a combining mark
-        {"a\u2061b\u00ad", 3},                        // an invisible format character; the soft hyphen shows
+        {"a\u2061b\u00ad", 14},                       // format characters, the soft hyphen too, as \u2061
         {"\u200b", 6},                                // a zero-width space is shown as the text \u200b
         {"\u00e9\u00b1\u2026", 3},                   // Latin-1, ambiguous width: one column
         {"\U0001F600", 2},                             // emoji presentation

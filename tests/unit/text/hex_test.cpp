@@ -13,7 +13,8 @@ TEST(Hex, WritesTheLowestDigitsInTheCaseAsked) {
     append_hex(out, 0x1AF, 2);
     append_hex(out, 0x1AF, 4, HexCase::upper);
     append_u_escape(out, 0xD83D);
-    EXPECT_EQ(out, "af01AF\\ud83d");
+    append_u_escape(out, 0xE0001);  // beyond U+FFFF: its surrogate pair
+    EXPECT_EQ(out, "af01AF\\ud83d\\udb40\\udc01");
 }
 
 TEST(Hex, ReadsFourDigitsOrNothing) {

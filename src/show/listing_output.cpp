@@ -8,6 +8,7 @@
 #include "constants/vocabulary.h"
 #include "show/cell_text.h"
 #include "terminal/streams.h"
+#include "text/visible_text.h"
 #include "exception.h"
 
 namespace {
@@ -65,7 +66,11 @@ std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) co
         selected[i] = std::find(columns.begin(), columns.end(), titles[i]) != columns.end();
         any = any || selected[i];
     }
-    if (!any) throw BaseCustomException("columns \"" + joined(columns, ",") + "\" not exists");
+    const std::string valid = "the columns are: " + joined(titles, ", ");
+    if (!any) throw BaseCustomException("columns \"" + joined(columns, ",") + "\" not exists; " + valid);
+    for (const std::string& name : columns)
+        if (std::find(titles.begin(), titles.end(), name) == titles.end())
+            write_to_stream(visible_text("vantle: no column \"" + name + "\"; " + valid) + "\n", Stream::err);
     return selected;
 }
 

@@ -12,7 +12,7 @@ using OptionText = std::optional<std::string>;
 
 struct ConfigOptions {
     OptionText token;
-    std::string api_type;
+    OptionText api_type;  // not given: the stored API type stands
 };
 
 // Every listing's output mode, column list and most items (-limit, a positive integer).

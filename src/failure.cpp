@@ -54,6 +54,8 @@ Failure failure_of(const std::exception_ptr& error) {
 
 std::string failure_line(const Failure& failure) {
     const FailureRow& row = failure_row(failure.kind);
-    if (row.kind == FailureKind::rejected_command_line) return "";
+    // Without a message the failure was reported where it happened (the repositories `show pr`
+    // went on past): only its status is left.
+    if (row.kind == FailureKind::rejected_command_line || failure.message.empty()) return "";
     return with_prefix(row.prefix, failure.message);
 }

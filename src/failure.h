@@ -32,5 +32,6 @@ struct Failure {
 // ending a rejected command line, and anything else internal.
 Failure failure_of(const std::exception_ptr& error);
 
-// The line the entry point writes for `failure` (no line end; empty when the parser wrote it).
+// The line the entry point writes for `failure` (no line end; empty when the parser wrote it, or
+// when the failure has no message, having been reported where it happened).
 std::string failure_line(const Failure& failure);

@@ -83,6 +83,9 @@ cases=(
   "vantle api -|-h --help -X --method -f --field -paginate -p --pretty"
   "vantle api user -X |GET POST PATCH PUT DELETE"
   "vantle show repo -limit |"
+  "vantle show proj -s |full_name created updated pushed"
+  "vantle show repo --owner src-kestrune -c |state full_name url"
+  "vantle show repo --limit=2 -|-h --help -owner -p --pretty -j --json -c --columns -limit"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*}
@@ -97,10 +100,10 @@ done
 # zsh and fish show the help text of each subcommand word and option beside it; values have none.
 tab=$'\t'
 described=(
-  "vantle |config${tab}config gitee access token"
+  "vantle |config${tab}store the access token"
   "vantle show p|pr${tab}show pull request"
   "vantle show issue -|--columns${tab}only show specific columns"
-  "vantle pull -h|-head${tab}PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)"
+  "vantle pull -h|-head${tab}PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)"
   "vantle fork -|-show${tab}show request results"
   "vantle show repo -owner |src-kestrune"
   "vantle show repo -c s|state"

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <string_view>
 
+#include "command_line/nearest_word.h"
 #include "terminal/streams.h"
 #include "text/utf8.h"
 
 namespace {
 
 constexpr size_t kHelpColumn = 24;
+
+// `vantle help [SUBCOMMAND...]` writes the help of the level the words lead to.
+constexpr const char* kHelpWord = "help";
 
 std::string join(const std::vector<std::string>& items, const std::string& sep) {
     std::string out;
@@ -86,14 +90,59 @@ SubparserGroup& ArgumentParser::add_subparsers(const std::string& title, const s
 const OptionSpec* ArgumentParser::find_option(const std::string& word) const {
     for (const auto& option : options_)
         if (std::find(option.names.begin(), option.names.end(), word) != option.names.end()) return &option;
+    // "--limit" for "-limit": one dash more than a long name of one dash.
+    if (word.size() > 3 && word.starts_with("--") && word[2] != '-') return find_option(word.substr(1));
     return nullptr;
+}
+
+std::vector<std::string> ArgumentParser::option_names() const {
+    std::vector<std::string> names;
+    for (const auto& option : options_) {
+        if (option.positional) continue;
+        for (const auto& name : option.names) {
+            names.push_back(name);
+            if (name.size() > 2 && name[1] != '-') names.push_back("-" + name);
+        }
+    }
+    return names;
 }
 
 Namespace ArgumentParser::parse_args(const std::vector<std::string>& words) const {
     Namespace ns;
     const std::vector<std::string> extras = parse_known(words, ns);
-    if (!extras.empty()) error("unrecognized arguments: " + join(extras, " "));
+    if (!extras.empty())
+        error("unrecognized arguments: " + join(extras, " ") +
+              (ns.nearest_options.empty() ? "" : "; did you mean " + join(ns.nearest_options, ", ") + "?"));
+    if (ns.last_level) ns.last_level->check_needs(ns);
     return ns;
+}
+
+const ArgumentParser* ArgumentParser::subcommand(const std::string& word) const {
+    if (!subparsers_) return nullptr;
+    for (size_t i = 0; i < subparsers_->words_.size(); ++i)
+        if (subparsers_->words_[i].first == word) return subparsers_->parsers_[i].get();
+    return nullptr;
+}
+
+void ArgumentParser::invalid_subcommand(const std::string& word) const {
+    std::vector<std::string> word_list;
+    if (subparsers_)
+        for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
+    if (word_list.empty()) error("unrecognized arguments: " + word);
+    const std::string nearest = nearest_word(word, word_list);
+    error("argument {" + join(word_list, ",") + "}: invalid choice: '" + word + "' (choose from " +
+          quoted_list(word_list) + ")" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+}
+
+void ArgumentParser::help_of(const std::vector<std::string>& words) const {
+    const ArgumentParser* level = this;
+    for (const std::string& word : words) {
+        const ArgumentParser* next = level->subcommand(word);
+        if (!next) level->invalid_subcommand(word);
+        level = next;
+    }
+    write_to_stream(level->format_help());
+    throw ParserExit{0};
 }
 
 std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::string>& words, Namespace& ns) const {
@@ -123,6 +172,8 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
             const OptionSpec* option = find_option(name);
             if (!option || (eq != std::string::npos && !takes_value(*option))) {
                 if (option && option->flag) error("argument " + join(option->names, "/") + ": ignored explicit argument '" + word.substr(eq + 1) + "'");
+                const std::string nearest = nearest_word(name, option_names());
+                if (!nearest.empty()) ns.nearest_options.push_back(nearest);
                 extras.push_back(word);
                 continue;
             }
@@ -160,21 +211,32 @@ std::vector<std::string> ArgumentParser::parse_known(const std::vector<std::stri
             store_value(*positional, word, ns);
             continue;
         }
-        std::vector<std::string> word_list;
-        for (const auto& entry : subparsers_->words_) word_list.push_back(entry.first);
-        const auto it = std::find(word_list.begin(), word_list.end(), word);
-        if (it == word_list.end())
-            error("argument {" + join(word_list, ",") + "}: invalid choice: '" + word + "' (choose from " +
-                  quoted_list(word_list) + ")");
-        check_required(seen);
-        const ArgumentParser& sub = *subparsers_->parsers_[static_cast<size_t>(it - word_list.begin())];
         const std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
-        const std::vector<std::string> sub_extras = sub.parse_known(rest, ns);
+        const ArgumentParser* sub = subcommand(word);
+        if (!sub && word == kHelpWord) help_of(rest);
+        if (!sub) invalid_subcommand(word);
+        check_required(seen);
+        const std::vector<std::string> sub_extras = sub->parse_known(rest, ns);
         extras.insert(extras.end(), sub_extras.begin(), sub_extras.end());
         return extras;
     }
     check_required(seen);
+    ns.last_level = this;
     return extras;
+}
+
+void ArgumentParser::check_needs(const Namespace& ns) const {
+    const OptionSpec* chooser = find_option(kCommandWordOption);
+    if (needs_.empty() || !chooser) return;
+    const Json word = ns.get(chooser->dest);
+    if (!word.is_string()) return;
+    for (const std::string& name : needed_by(needs_, word.get<std::string>())) {
+        const OptionSpec* option = find_option(name);
+        const Json value = option ? ns.get(option->dest) : Json();
+        // An empty text is no title, branch or state either; path values were refused empty already.
+        if (!value.is_string() || value.get<std::string>().empty())
+            error(std::string(kCommandWordOption) + " " + word.get<std::string>() + " needs " + name);
+    }
 }
 
 const OptionSpec* ArgumentParser::next_positional(const std::vector<const OptionSpec*>& seen) const {
@@ -183,9 +245,15 @@ const OptionSpec* ArgumentParser::next_positional(const std::vector<const Option
     return nullptr;
 }
 
-void ArgumentParser::store_value(const OptionSpec& option, const std::string& value, Namespace& ns) const {
+void ArgumentParser::store_value(const OptionSpec& option, const std::string& given, Namespace& ns) const {
     const std::string name = "argument " + join(option.names, "/");
-    if (!option.choices.empty() && std::find(option.choices.begin(), option.choices.end(), value) == option.choices.end())
+    std::string value = option.number && given.starts_with('#') ? given.substr(1) : given;
+    for (const auto& [old, now] : option.old_spellings)
+        if (value == old) value = now;
+    // The default is accepted even when it is not offered among the choices (an empty one).
+    const bool chosen = std::find(option.choices.begin(), option.choices.end(), value) != option.choices.end() ||
+                        (option.default_value && value == *option.default_value);
+    if (!option.choices.empty() && !chosen)
         error(name + ": invalid choice: '" + value + "' (choose from " + quoted_list(option.choices) + ")");
     // Values go into request bodies and addresses as text; a byte that is not UTF-8 would only fail
     // later, with a message about JSON.

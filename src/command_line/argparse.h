@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "command_line/needed_options.h"
 #include "command_line/parser_option.h"
 #include "json/json_text.h"
 #include "exception.h"
 
 struct Context;
 struct Namespace;
+class ArgumentParser;
 
 using Handler = std::function<void(const Namespace&, Context&)>;
 
@@ -21,6 +23,10 @@ struct Namespace {
     Handler func;
     // The options that have a field in the chosen command's options struct, under their destinations.
     std::vector<std::pair<std::string, OptionStore>> stores;
+    // The options nearest to the unknown ones, for the refusal's "did you mean".
+    std::vector<std::string> nearest_options;
+    // The last level whose words were read: its needs are checked once every word is placed.
+    const ArgumentParser* last_level = nullptr;
 
     Json get(const std::string& dest) const { return values.contains(dest) ? values.at(dest) : Json(); }
     // Gives an option of a level in use its default (a flag false, a value option its default or
@@ -34,9 +40,6 @@ struct Namespace {
         return std::any_cast<Options>(std::move(filled));
     }
 };
-
-
-class ArgumentParser;
 
 // A group of subcommand words under one title, in registration order.
 class SubparserGroup {
@@ -61,6 +64,8 @@ public:
     void add_version(const std::string& version_text);
     SubparserGroup& add_subparsers(const std::string& title, const std::string& description = "");
     void set_defaults(Handler func) { func_ = std::move(func); }
+    // The options that words of -cmd need, checked once this level's words are read.
+    void set_needs(std::vector<NeededOptions> needs) { needs_ = std::move(needs); }
     // Copies the options of another parser (after this parser's own).
     void add_options_of(const ArgumentParser& other);
 
@@ -77,9 +82,19 @@ private:
     std::vector<std::string> parse_known(const std::vector<std::string>& words, Namespace& ns) const;
     [[noreturn]] void error(const std::string& reason) const;
     void check_required(const std::vector<const OptionSpec*>& seen) const;
+    // Refuses a command line whose -cmd word misses an option it needs.
+    void check_needs(const Namespace& ns) const;
     // Refuses a value that would leave its place in an address path.
     void check_in_path(const OptionSpec& option, const std::string& value) const;
+    // The option named `word`; an option named "-word" also answers to "--word".
     const OptionSpec* find_option(const std::string& word) const;
+    // Every name this level's options answer to.
+    std::vector<std::string> option_names() const;
+    const ArgumentParser* subcommand(const std::string& word) const;
+    // Refuses a word that names no subcommand of this level, suggesting the nearest.
+    [[noreturn]] void invalid_subcommand(const std::string& word) const;
+    // `help [SUBCOMMAND...]`: writes the help of the level the words lead to.
+    [[noreturn]] void help_of(const std::vector<std::string>& words) const;
     // The first positional argument not given yet, or none.
     const OptionSpec* next_positional(const std::vector<const OptionSpec*>& seen) const;
     // Checks a value of `option` and keeps it (a repeatable option's in its list).
@@ -91,4 +106,5 @@ private:
     std::vector<OptionSpec> options_;
     std::unique_ptr<SubparserGroup> subparsers_;
     Handler func_;
+    std::vector<NeededOptions> needs_;
 };

@@ -113,15 +113,54 @@ OptionSpec in_path(OptionSpec option_spec, PathValue kind = PathValue::segment) 
     return option_spec;
 }
 
-CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> options) {
-    return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}};
+OptionSpec numbered(OptionSpec option_spec) {
+    option_spec.number = true;
+    return option_spec;
+}
+
+OptionSpec whole_number(OptionSpec option_spec) {
+    option_spec.positive_integer = true;
+    return option_spec;
+}
+
+OptionSpec with_old_spelling(OptionSpec option_spec, std::string old, std::string now) {
+    option_spec.old_spellings.emplace_back(std::move(old), std::move(now));
+    return option_spec;
+}
+
+CommandTable leaf(std::string word, std::string help, std::vector<OptionSpec> options,
+                  std::vector<NeededOptions> needs = {}) {
+    return CommandTable{std::move(word), std::move(help), std::move(options), "", "", {}, std::move(needs)};
+}
+
+// What each word of -cmd puts into its request's address, and what the service refuses a request
+// without. An issue's number is known to its owner alone (no -repo in the address); a created
+// issue's -repo goes into the body, where the service does without it.
+// (Functions rather than tables of namespace scope: the grammar may be built during another file's
+// static initialisation.)
+std::vector<NeededOptions> issue_needs() {
+    return {
+        {{IssuesCommand::CREATE}, {"-user", "-title"}},
+        {{IssuesCommand::UPDATE, IssuesCommand::CLOSE, IssuesCommand::OPEN}, {"-user", "-number"}},
+        {{IssuesCommand::GET}, {"-user", "-repo", "-number"}},
+    };
+}
+
+std::vector<NeededOptions> pull_needs() {
+    return {
+        {{PullsCommand::CREATE}, {"-user", "-repo", "-title", "-head", "-base"}},
+        {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
+         {"-user", "-repo", "-number"}},
+        {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
+    };
 }
 
 CommandTable config_table() {
     using F = Fields<ConfigOptions>;
-    return leaf("config", "config gitee access token",
+    return leaf("config", "store the access token",
                 {required(F::value({"-token"}, "access token", &ConfigOptions::token)),
-                 F::value({"-api-type"}, "api type", api_type_names().front(), api_type_names(), &ConfigOptions::api_type)});
+                 F::value({"-api-type"}, "api type; default: the stored one, else " + api_type_names().front(),
+                          &ConfigOptions::api_type, api_type_names())});
 }
 
 CommandTable show_project_table() {
@@ -129,9 +168,11 @@ CommandTable show_project_table() {
     using O = ShowProjectOptions;
     return leaf("proj", "show project",
                 {F::flag({"-create"}, "only show my create project", &O::create), F::pretty(), F::json(),
-                 F::value({"-s", "--sort"}, "sort rules", Sort::FULL_NAME,
-                          {Sort::FULL_NAME, Sort::CREATED, Sort::UPDATED, Sort::PUSHD}, &O::sort),
-                 F::value({"-d", "--direction"}, "sort rules", "", {"", Sort::DESC, Sort::ASC}, &O::direction),
+                 with_old_spelling(F::value({"-s", "--sort"}, "sort rules", Sort::FULL_NAME,
+                                            {Sort::FULL_NAME, Sort::CREATED, Sort::UPDATED, Sort::PUSHED}, &O::sort),
+                                   Sort::PUSHD, Sort::PUSHED),
+                 // The empty default sends no direction; it is accepted as a value but not offered.
+                 F::value({"-d", "--direction"}, "sort rules", "", {Sort::DESC, Sort::ASC}, &O::direction),
                  F::columns(PROJECT_TITLES), F::limit()});
 }
 
@@ -140,13 +181,13 @@ CommandTable show_issues_table() {
     using O = ShowIssuesOptions;
     return leaf("issue", "show issues",
                 {F::flag({"-kestrune"}, "only show issues in Kestrune enterprise", &O::kestrune),
-                 F::value({"-filter"}, "filte issue, all assigned or created", IssueFilter::ALL,
+                 F::value({"-filter"}, "filter issues: all, assigned or created", IssueFilter::ALL,
                           {IssueFilter::ALL, IssueFilter::ASSIGNED, IssueFilter::CREATED}, &O::filter),
                  F::pretty(), F::json(),
                  F::value({"-s", "--sort"}, "sort rules", Sort::CREATED, {Sort::CREATED, Sort::UPDATED}, &O::sort),
                  F::value({"-d", "--direction"}, "sort rules", Sort::DESC, {Sort::DESC, Sort::ASC}, &O::direction),
                  F::columns(ISSUE_TITLES),
-                 F::value({"-state"}, "isue state", IssueState::ALL,
+                 F::value({"-state"}, "issue state", IssueState::ALL,
                           {IssueState::ALL, IssueState::OPEN, IssueState::CLOSED, IssueState::PROGRESSING,
                            IssueState::REJECTED},
                           &O::state), F::limit()});
@@ -157,8 +198,8 @@ CommandTable show_pull_request_table() {
     using O = ShowPullRequestOptions;
     return leaf("pr", "show pull request",
                 {F::flag({"-kestrune"}, "only show pr in Kestrune enterprise", &O::kestrune),
-                 in_path(F::value({"-name"}, "repo name", &O::repo_name, {}, "repo_name"), PathValue::full_name),
-                 F::value({"-category"}, "PR owner catetory", PRCategory::ALL,
+                 in_path(F::value({"-name"}, "repository, as owner/name", &O::repo_name, {}, "repo_name"), PathValue::full_name),
+                 F::value({"-category"}, "PR owner category", PRCategory::ALL,
                           {PRCategory::ALL, PRCategory::AUTHOR, PRCategory::ASSIGNEE, PRCategory::TESTER}, &O::category),
                  F::value({"-state"}, "PR state", PRState::ALL,
                           {PRState::ALL, PRState::OPEN, PRState::CLOSED, PRState::MERGED}, &O::state),
@@ -187,14 +228,15 @@ CommandTable issue_table() {
     using F = Fields<IssueOptions>;
     using O = IssueOptions;
     return leaf("issue", "manage issues",
-                {required(F::value({"-cmd"}, "issue command", &O::cmd,
+                {required(F::value({"-cmd"}, needs_help("issue command", issue_needs()), &O::cmd,
                                     {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
                                      IssuesCommand::OPEN, IssuesCommand::GET})),
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
-                 in_path(F::value({"-number"}, "issue number, no need to add #", &O::number)),
-                 F::value({"-body"}, "issue body", &O::body), F::show()});
+                 numbered(in_path(F::value({"-number"}, "issue number, no need to add #", &O::number))),
+                 F::value({"-body"}, "issue body", &O::body), F::show()},
+                issue_needs());
 }
 
 CommandTable pull_table() {
@@ -202,17 +244,20 @@ CommandTable pull_table() {
     using O = PullOptions;
     return leaf(
         "pull", "manage pull requests",
-        {required(F::value({"-cmd"}, "PR command", &O::cmd,
+        {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
                             PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
-         in_path(F::value({"-repo"}, "source repo name", &O::repo)), F::value({"-title"}, "issue title", &O::title),
-         F::value({"-head"}, "PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)",
+         in_path(F::value({"-repo"}, "source repo name", &O::repo)),
+         F::value({"-title"}, "pull request title", &O::title),
+         F::value({"-head"}, "PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
-         F::value({"-base"}, "PR target branch name", &O::base), in_path(F::value({"-number"}, "PR number", &O::number)),
+         F::value({"-base"}, "PR target branch name", &O::base),
+         numbered(in_path(whole_number(F::value({"-number"}, "PR number, digits", &O::number)))),
          F::value({"-body"}, "PR body", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
-         F::show()});
+         F::show()},
+        pull_needs());
 }
 
 CommandTable status_table() {
@@ -236,13 +281,14 @@ CommandTable api_table() {
 }
 
 CommandTable build_grammar() {
-    CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}};
+    CommandTable show{"show", "show repos info", {}, "show", "show repos info", {}, {}};
     show.subcommands = {show_project_table(), show_issues_table(), show_pull_request_table(), show_repos_table()};
     CommandTable main{"vantle",
                       "vantle is used to help developers seamlessly leverage the Kestrune community infrastructure",
                       {},
                       "subcommands",
                       "",
+                      {},
                       {}};
     main.subcommands = {config_table(), std::move(show), fork_table(), issue_table(), pull_table(), status_table(), api_table()};
     return main;

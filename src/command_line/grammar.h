@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/needed_options.h"
 #include "command_line/parser_option.h"
 
 // The grammar of vantle as plain tables. The parser is built from them, and a build-time
@@ -20,6 +21,8 @@ struct CommandTable {
     std::string group_title;
     std::string group_description;
     std::vector<CommandTable> subcommands;
+    // The options that words of -cmd need (management commands).
+    std::vector<NeededOptions> needs = {};
 };
 
 namespace grammar {

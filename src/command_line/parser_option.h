@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line/path_value.h"
@@ -30,6 +31,10 @@ struct OptionSpec {
     // A value that goes into an address path: refused when it could leave its place there.
     std::optional<PathValue> in_path;
     bool positive_integer = false;  // the value must be decimal digits, not all zero
+    bool number = false;            // a number of an issue or pull request: a leading "#" is dropped
+    // Old spellings of choices, still accepted and taken as the choice that replaced them; neither
+    // help nor completion offers them.
+    std::vector<std::pair<std::string, std::string>> old_spellings;
     // A positional argument: named by its destination, given without an option name.
     bool positional = false;
     // Given any number of times: each value is kept, in order, in a list.

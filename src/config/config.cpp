@@ -10,10 +10,16 @@
 #include "terminal/echo_off.h"
 #include "text/base64.h"
 
-Config::Config(std::string token_, std::string api_type_, Context& ctx)
-    : token(std::move(token_)), api_type(std::move(api_type_)), ctx_(ctx) {}
-
 namespace {
+
+// The API type the configuration holds, or the default when it holds none. The environment's type
+// is for one run and is not stored.
+std::string stored_api_type(const ReadConfYaml& user_conf) {
+    const Json& conf = user_conf.conf();
+    if (conf.is_object() && conf.contains("api_type") && conf.at("api_type").is_string())
+        return conf.at("api_type").get<std::string>();
+    return api_type_names().front();
+}
 
 // The longest token line taken from standard input, its line end not counted.
 constexpr size_t kLongestTokenLine = 64 * 1024;
@@ -44,6 +50,9 @@ std::string token_typed_or_from_stdin(const std::string& api_type, const Output&
 }
 
 }  // namespace
+
+Config::Config(std::string token_, const OptionText& api_type_, Context& ctx)
+    : token(std::move(token_)), api_type(api_type_ ? *api_type_ : stored_api_type(ctx.user_conf)), ctx_(ctx) {}
 
 void Config::run() {
     const std::string text = token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : token;

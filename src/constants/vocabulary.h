@@ -66,7 +66,8 @@ struct Sort {
     static constexpr const char* FULL_NAME = "full_name";
     static constexpr const char* CREATED = "created";
     static constexpr const char* UPDATED = "updated";
-    static constexpr const char* PUSHD = "pushd";
+    static constexpr const char* PUSHED = "pushed";
+    static constexpr const char* PUSHD = "pushd";  // the old spelling of PUSHED, still accepted
     static constexpr const char* DESC = "desc";
     static constexpr const char* ASC = "asc";
 };

@@ -4,19 +4,21 @@
 
 #include "constants/vocabulary.h"
 #include "show/listing_rules.h"
+#include "show/joined_issues.h"
 
 namespace {
 
 const std::vector<std::string> kTitles(ISSUE_TITLES.begin(), ISSUE_TITLES.end());
 
-// The fields an issue row and the community filter read.
+// The fields an issue row, the community filter and the joining of the passes read.
 enum Slot {
     kState, kNumber, kTitle, kLogin, kHtmlUrl, kUser, kAssignee, kAssigneeLogin, kRepository, kEnterprise,
-    kNamespace, kEnterpriseName, kNamespaceName
+    kNamespace, kEnterpriseName, kNamespaceName, kId, kUrl, kRepositoryFullName, kCreatedAt, kUpdatedAt
 };
 const FieldPlan kPlan({"state", "number", "title", "user/login", "html_url", "user", "assignee", "assignee/login",
                        "repository", "repository/enterprise", "repository/namespace", "repository/enterprise/name",
-                       "repository/namespace/name"});
+                       "repository/namespace/name", "id", "url", "repository/full_name", "created_at",
+                       "updated_at"});
 
 // gitee sends the number as text, gitcode as an integer: both are shown as text.
 void number_cell(const Field& number, DisplayRows& rows) {
@@ -67,12 +69,16 @@ Items Issues::_get_issues() const {
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::ASSIGNED));
     if (filter == IssueFilter::ALL || filter == IssueFilter::CREATED)
         passes.push_back(_get_issues_by_filter(tail, IssueFilter::CREATED));
-    Items user, issues;
+    Items user;
+    std::vector<Items> issues;
     _run_page_loops(passes, [&user, &issues](LoopResult& pass) {
         if (user.empty()) user = std::move(pass.items);
-        else issues.append(std::move(pass.items));
+        else issues.push_back(std::move(pass.items));
     });
-    return _filter_kestrune_enterprise_issue(std::move(issues), _login_of(*user[0].page));
+    const IssueSlots slots{kId, kHtmlUrl, kUrl, kRepositoryFullName, kNumber,
+                           sort == Sort::UPDATED ? kUpdatedAt : kCreatedAt};
+    Items joined = joined_issues(std::move(issues), slots, direction != Sort::ASC);
+    return _filter_kestrune_enterprise_issue(std::move(joined), _login_of(*user[0].page));
 }
 
 BaseShow::PageLoop Issues::_get_issues_by_filter(const std::string& tail, const std::string& filter_word) const {

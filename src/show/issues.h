@@ -4,7 +4,8 @@
 
 #include "show/base_show.h"
 
-// `vantle show issue`: the issues assigned to and created by the current user.
+// `vantle show issue`: the issues assigned to and created by the current user, the two passes
+// joined into one list in the order asked for (joined_issues).
 class Issues : public BaseShow {
 public:
     Issues(const ShowIssuesOptions& options, Context& ctx);

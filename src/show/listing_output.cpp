@@ -68,7 +68,11 @@ std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) co
         selected[i] = std::find(columns.begin(), columns.end(), titles[i]) != columns.end();
         any = any || selected[i];
     }
-    if (!any) throw BaseCustomException("columns \"" + joined(columns, ",") + "\" not exists");
+    const std::string valid = "the columns are: " + joined(titles, ", ");
+    if (!any) throw BaseCustomException("columns \"" + joined(columns, ",") + "\" not exists; " + valid);
+    for (const std::string& name : columns)
+        if (std::find(titles.begin(), titles.end(), name) == titles.end())
+            ctx_.output.err(Output::shown("vantle: no column \"" + name + "\"; " + valid) + "\n");
     return selected;
 }
 

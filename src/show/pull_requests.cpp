@@ -81,6 +81,8 @@ void PullRequests::run() {
     Items pulls = repo_name.empty() ? _get_all_pr(login, std::move(repos)) : _gather({_get_repo_pr(repo_name, login)});
     _sort_pr(pulls);
     _show_pr(pulls);
+    // The refusals are on standard error already; the status tells a script that the list is short.
+    if (refused_) throw BaseCustomException("", FailureKind::refused_request);
 }
 
 
@@ -138,8 +140,10 @@ Items PullRequests::_gather(const std::vector<PageLoop>& loops) const {
     Items pulls;
     _run_page_loops(loops, [this, &pulls](LoopResult& result) {
         // One repository that cannot be read must not cost the whole listing.
-        if (!result.refusal.empty())
+        if (!result.refusal.empty()) {
             ctx_.output.err(Output::shown(ctx_.service.hide(result.refusal)) + "\n");
+            refused_ = true;
+        }
         pulls.append(_filter_kestrune_enterprise_pr(std::move(result.items)));
     }, "repositories", _goes_on_past);
     return pulls;

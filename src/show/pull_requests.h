@@ -27,7 +27,8 @@ public:
     // The page loop over one repository's pull requests (`user` for the category parameter).
     PageLoop _get_repo_pr(const std::string& full_name, const std::string& user) const;
     // Runs the repositories' page loops side by side; a refused page is reported on standard
-    // error and ends only its own repository's loop. The base filter applies to each.
+    // error and ends only its own repository's loop, and the run then ends with the refusal's
+    // status once the rest is listed. The base filter applies to each.
     Items _gather(const std::vector<PageLoop>& loops) const;
     // The listing goes on past a refusal whose row in the failure table says so (not a rate limit).
     static bool _goes_on_past(const BaseCustomException& refusal);
@@ -45,4 +46,5 @@ private:
     std::string repo_name;  // empty: every repository
     bool kestrune = false;
     std::string state;
+    mutable bool refused_ = false;  // a repository was refused: the listing is short
 };

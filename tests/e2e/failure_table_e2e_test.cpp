@@ -128,7 +128,8 @@ TEST(FailureTable, EachKindEndsTheProgramAsItsRowSays) {
          2},
         {FailureKind::refused, "columns that match none of the titles",
          answers({{"GET", "/orgs/kestrune/repos", "[]"}}), {"show", "repo", "-c", "nothing"},
-         gets({paged("/orgs/kestrune/repos")}), "", "Abnormal exit, error: columns \"nothing\" not exists\n", 1},
+         gets({paged("/orgs/kestrune/repos")}), "",
+         "Abnormal exit, error: columns \"nothing\" not exists; the columns are: state, full_name, url\n", 1},
         {FailureKind::configuration, "no stored token", without_token(), {"show", "repo"}, {}, "",
          kNoToken, 1},
         {FailureKind::refused_request, "every attempt refused", answers({{"GET", "/orgs/kestrune/repos", "{}", 503}}),
@@ -178,7 +179,7 @@ TEST(FailureTable, ThePullRequestListingGoesOnOnlyWhereItsRowSays) {
          listing_requests({kPullsOfA, kPullsOfA, kPullsOfA, kPullsOfB}), kShownB,
          "request http://127.0.0.1:{port}/repos/ann/a/pulls?access_token=***&page=1&per_page=3&state=all "
          "failed: status code: 404: reason: Not Found\n",
-         0},
+         1},
         {FailureKind::rate_limited, "ann/a rate limited", listing_where_first_is({rate_limited()}), kListing,
          listing_requests({kPullsOfA}), "",
          "Abnormal exit, error: request http://127.0.0.1:{port}/repos/ann/a/pulls?access_token=***&page=1&per_page=3"
@@ -200,7 +201,9 @@ TEST(FailureTable, ThePullRequestListingGoesOnOnlyWhereItsRowSays) {
     };
     for (const auto& c : cases) {
         const bool goes_on = failure_row(c.kind).pull_request_listing_goes_on;
-        EXPECT_EQ(c.out == kShownB && c.status == 0, goes_on) << failure_row(c.kind).name;
+        // Going on, the listing shows the other repository and then ends with the row's status.
+        EXPECT_EQ(c.out == kShownB, goes_on) << failure_row(c.kind).name;
+        EXPECT_EQ(c.status, failure_row(c.kind).status) << failure_row(c.kind).name;
         run(c);
     }
 }

@@ -76,7 +76,8 @@ void script(FakeService& service) {
             std::vector<std::string> items;
             for (int n = 0; n < (page == 1 ? 3 : 1); ++n)
                 items.push_back(R"({"state": "open", "number": ")" + filter + std::to_string(page * 10 + n) +
-                                R"(", "title": "t", "user": {"login": "me"}, "html_url": "u"})");
+                                R"(", "title": "t", "user": {"login": "me"}, "html_url": "u/)" + filter +
+                                std::to_string(page * 10 + n) + R"("})");
             service.on("GET", "/user/issues" + pages_query(page) + "&state=all&sort=created&direction=desc&filter=" + filter,
                        list(items));
         }
@@ -128,12 +129,13 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
     script(service);
     for (const auto& args : kListings) {
         const FarRun reference = run(service, service.base_url(), "SSL_CERT_FILE=", args, 1, 1);
-        ASSERT_EQ(reference.result.status, 0) << reference.result.err;
+        // show pr lists the rest past the refused me/b, and ends with the refusal's status.
+        ASSERT_EQ(reference.result.status, args[1] == "pr" ? 1 : 0) << reference.result.err;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ": " + args[1]);
             FarService far(service.port(), FarService::Options{20, c.alpn, {}});
             const FarRun got = run(service, far.base_url(), far.trust(), args, c.parallel, c.streams);
-            EXPECT_EQ(got.result.status, 0);
+            EXPECT_EQ(got.result.status, reference.result.status);
             EXPECT_EQ(got.result.out, reference.result.out);
             // The refused repository's line names the address each run used, and the reason
             // phrase that HTTP/2 does not send.
@@ -182,7 +184,7 @@ TEST(FarServiceE2E, TheServicesThatAnswerInHttp11AreRememberedForTheNextRun) {
         const std::string origin = far.base_url();  // its port is named: the key is the whole origin
         if (c.remembered_before) std::ofstream(memory) << origin << "\n";
         const RunResult result = box.run(kListings[0], RunInput{"", {far.trust()}});
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.status, reference.result.status) << result.err;
         EXPECT_EQ(result.out, reference.result.out);
         if (c.connections > 0) {
             EXPECT_EQ(far.protocols().size(), c.connections);

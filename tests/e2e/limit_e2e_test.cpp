@@ -41,9 +41,11 @@ std::string lines(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string issue(int number) {
+// An issue created at 10:<minute>; its page tells it from the others.
+std::string issue(int number, int minute) {
     return R"({"number": )" + std::to_string(number) + R"(, "state": "open", "title": "t", "user": {"login": "bob"},)"
-           R"( "assignee": null, "html_url": "u", "repository": {"namespace": {"name": "kestrune"}}})";
+           R"( "assignee": null, "html_url": "u/)" + std::to_string(number) + R"(", "created_at": "2024-05-01T10:)" +
+           std::to_string(minute) + R"(:00Z", "repository": {"namespace": {"name": "kestrune"}}})";
 }
 
 }  // namespace
@@ -92,15 +94,17 @@ TEST(LimitE2E, ProjectsStopPagingUnlessCreateFilters) {
     });
 }
 
+// The limit is taken of the joined list, newest first, each issue once: each pass needs no more
+// items than the limit.
 TEST(LimitE2E, IssuesStopPagingInEachPass) {
     const std::string tail = "&state=all&sort=created&direction=desc";
     const std::string assigned = tail + "&filter=assigned", created = tail + "&filter=created";
     const std::string path = "/user/issues";
     const std::vector<Answer> answers = {
         {"GET", "/user", R"({"login": "ann"})"},
-        {"GET", paged(path, 1, assigned), "[" + issue(1) + ", " + issue(2) + ", " + issue(3) + "]"},
-        {"GET", paged(path, 2, assigned), "[" + issue(4) + "]"},
-        {"GET", paged(path, 1, created), "[" + issue(5) + "]"},
+        {"GET", paged(path, 1, assigned), "[" + issue(1, 50) + ", " + issue(2, 40) + ", " + issue(3, 30) + "]"},
+        {"GET", paged(path, 2, assigned), "[" + issue(4, 20) + "]"},
+        {"GET", paged(path, 1, created), "[" + issue(5, 45) + ", " + issue(2, 40) + "]"},
     };
     const auto numbers = [](const std::vector<int>& numbers) {
         std::string out;
@@ -108,12 +112,16 @@ TEST(LimitE2E, IssuesStopPagingInEachPass) {
         return out;
     };
     run_cases({
-        {"below a page: one page of each pass, the first passes' items", "gitee", answers,
+        {"below a page: one page of each pass, the newest of both", "gitee", answers,
          {"show", "issue", "-limit", "2", "-c", "number"},
-         gets({"/user" + kQuery, paged(path, 1, assigned), paged(path, 1, created)}), numbers({1, 2}), "", 0},
-        {"above a page: across both passes", "gitee", answers, {"show", "issue", "-limit", "5", "-c", "number"},
+         gets({"/user" + kQuery, paged(path, 1, assigned), paged(path, 1, created)}), numbers({1, 5}), "", 0},
+        {"above a page: the issue of both passes counts once", "gitee", answers,
+         {"show", "issue", "-limit", "4", "-c", "number"},
          gets({"/user" + kQuery, paged(path, 1, assigned), paged(path, 2, assigned), paged(path, 1, created)}),
-         numbers({1, 2, 3, 4, 5}), "", 0},
+         numbers({1, 5, 2, 3}), "", 0},
+        {"the whole joined list", "gitee", answers, {"show", "issue", "-limit", "9", "-c", "number"},
+         gets({"/user" + kQuery, paged(path, 1, assigned), paged(path, 2, assigned), paged(path, 1, created)}),
+         numbers({1, 5, 2, 3, 4}), "", 0},
         {"-kestrune filters after paging: every page", "gitee", answers,
          {"show", "issue", "-filter", "assigned", "-kestrune", "-limit", "3", "-c", "number"},
          gets({"/user" + kQuery, paged(path, 1, assigned), paged(path, 2, assigned)}), numbers({1, 2, 3}), "", 0},

@@ -100,10 +100,15 @@ TEST(PathValues, TheRepositoryOfShowPrIsOwnerSlashName) {
 TEST(PathValues, PlainValuesReachTheirPlace) {
     const std::string user = R"({"login":"ann"})";
     const std::vector<Case> cases = {
-        {"a number with letters and a name beyond ASCII", "gitee",
-         {{"PUT", "/repos/a.b/%C3%BCber-x_y~/pulls/I7/merge", "{}", 200}},
-         {"pull", "-cmd", "merge", "-user", "a.b", "-repo", "über-x_y~", "-number", "I7"},
-         {{"PUT", "/repos/a.b/%C3%BCber-x_y~/pulls/I7/merge",
+        {"an issue number with letters and a name beyond ASCII", "gitee",
+         {{"GET", "/repos/a.b/%C3%BCber-x_y~/issues/I7", "{}", 200}},
+         {"issue", "-cmd", "get", "-user", "a.b", "-repo", "über-x_y~", "-number", "I7"},
+         gets({"/repos/a.b/%C3%BCber-x_y~/issues/I7" + kQuery}),
+         "", "", 0},
+        {"a pull request number of digits, its \"#\" dropped", "gitee",
+         {{"PUT", "/repos/a.b/%C3%BCber-x_y~/pulls/7/merge", "{}", 200}},
+         {"pull", "-cmd", "merge", "-user", "a.b", "-repo", "über-x_y~", "-number", "#7"},
+         {{"PUT", "/repos/a.b/%C3%BCber-x_y~/pulls/7/merge",
            R"({"merge_method": "merge", "access_token": "0123456789abcdef0123456789abcdef"})"}},
          "", "", 0},
         {"an empty -name lists every repository", "gitee",

@@ -68,14 +68,23 @@ TEST(ShowE2E, Repos) {
          "Abnormal exit, error: request http://127.0.0.1:{port}/orgs/kestrune/repos?access_token=***&page=1&per_page=3 "
          "failed: status code: 404: reason: Not Found\n",
          1},
-        {"columns naming no title",
+        {"columns naming no title: the names and the columns",
          "gitee",
          {{"GET", orgs, "[]"}},
          {"show", "repo", "-c", "bogus,,x"},
          gets({paged(orgs, 1)}),
          "",
-         "Abnormal exit, error: columns \"bogus,x\" not exists\n",
+         "Abnormal exit, error: columns \"bogus,x\" not exists; the columns are: state, full_name, url\n",
          1},
+        {"a column naming no title beside one that does: each named, the rest shown",
+         "gitee",
+         {{"GET", orgs, "[" + repo("kestrune/a", true) + "]"}},
+         {"show", "repo", "-c", "full_name,bogus,url,x\x1b[2J", "-p"},
+         gets({paged(orgs, 1)}),
+         M + "full_name  url" + std::string(17, ' ') + X + "\nkestrune/a https://h/kestrune/a\n",
+         "vantle: no column \"bogus\"; the columns are: state, full_name, url\n"
+         "vantle: no column \"x^[[2J\"; the columns are: state, full_name, url\n",
+         0},
         {"a page that is not a list",
          "gitee",
          {{"GET", orgs, R"({"message": "moved"})"}},
@@ -96,6 +105,14 @@ TEST(ShowE2E, Repos) {
     });
 }
 
+// An issue of gitee's form whose times are both 10:<minute> that day.
+std::string dated(int id, const std::string& minute) {
+    const std::string time = "2024-05-01T10:" + minute + ":00+08:00";
+    const std::string n = std::to_string(id);
+    return R"({"id": )" + n + R"(, "number": ")" + n + R"(", "state": "open", "title": "t", "user": {"login": "ann"},)"
+           R"( "html_url": "h/)" + n + R"(", "created_at": ")" + time + R"(", "updated_at": ")" + time + R"("})";
+}
+
 TEST(ShowE2E, Issues) {
     const std::string issue_in =
         R"({"number": 12, "state": "processing", "title": "\u4fee\u590d", "user": {"login": "bob"},)"
@@ -105,13 +122,41 @@ TEST(ShowE2E, Issues) {
                                   R"( "assignee": null, "html_url": "https://h/i/I3",)"
                                   R"( "repository": {"namespace": {"name": "elsewhere"}}})";
     run_cases({
-        {"gitcode: user first, assigned then created, sort word with _at",
+        {"gitcode: user first, assigned then created, sort word with _at; an issue of both passes once",
          "gitcode",
          {{"GET", "/user", R"({"login": "ann"})"}, {"GET", "/user/issues", "[" + issue_in + "]"}},
          {"show", "issue"},
          gets({"/user" + kQuery, paged("/user/issues", 1, "&state=all&sort=created_at&direction=desc&filter=assigned"),
                paged("/user/issues", 1, "&state=all&sort=created_at&direction=desc&filter=created")}),
-         "[processing]: 12: \u4fee\u590d: bob: https://h/i/12\n[processing]: 12: \u4fee\u590d: bob: https://h/i/12\n",
+         "[processing]: 12: \u4fee\u590d: bob: https://h/i/12\n",
+         "",
+         0},
+        {"both passes ordered as one list by the key asked for, each issue once",
+         "gitee",
+         {{"GET", "/user", R"({"login": "ann"})"},
+          {"GET", paged("/user/issues", 1, "&state=all&sort=updated&direction=asc&filter=assigned"),
+           "[" + dated(1, "01") + ", " + dated(3, "03") + "]"},
+          {"GET", paged("/user/issues", 1, "&state=all&sort=updated&direction=asc&filter=created"),
+           "[" + dated(2, "02") + ", " + dated(3, "03") + ", " + dated(4, "04") + "]"},
+          {"GET", paged("/user/issues", 2, "&state=all&sort=updated&direction=asc&filter=created"), "[]"}},
+         {"show", "issue", "-s", "updated", "-d", "asc", "-c", "number"},
+         gets({"/user" + kQuery, paged("/user/issues", 1, "&state=all&sort=updated&direction=asc&filter=assigned"),
+               paged("/user/issues", 1, "&state=all&sort=updated&direction=asc&filter=created"),
+               paged("/user/issues", 2, "&state=all&sort=updated&direction=asc&filter=created")}),
+         "1\n2\n3\n4\n",
+         "",
+         0},
+        {"-j: the joined list as received, each issue once",
+         "gitee",
+         {{"GET", "/user", R"({"login": "ann"})"},
+          {"GET", paged("/user/issues", 1, "&state=all&sort=created&direction=desc&filter=assigned"),
+           "[" + dated(3, "03") + "]"},
+          {"GET", paged("/user/issues", 1, "&state=all&sort=created&direction=desc&filter=created"),
+           "[" + dated(3, "03") + ", " + dated(1, "01") + "]"}},
+         {"show", "issue", "-j"},
+         gets({"/user" + kQuery, paged("/user/issues", 1, "&state=all&sort=created&direction=desc&filter=assigned"),
+               paged("/user/issues", 1, "&state=all&sort=created&direction=desc&filter=created")}),
+         "[" + dated(3, "03") + ", " + dated(1, "01") + "]",
          "",
          0},
         {"gitee: one pass, options passed on, community filter",
@@ -175,7 +220,7 @@ TEST(ShowE2E, PullRequests) {
          "[open]: None: mine: https://h/p/mine: ann/a:fix: src-kestrune/a:master\n",
          "",
          0},
-        {"refused parent pages are reported bare and the listing goes on",
+        {"refused parent pages are reported bare, the listing goes on and ends with status 1",
          "gitee",
          {{"GET", "/user", R"({"login": "ann"})"},
           {"GET", "/user/repos", repos},
@@ -187,8 +232,8 @@ TEST(ShowE2E, PullRequests) {
          "mine\n",
          "request http://127.0.0.1:{port}/repos/src-kestrune/a/pulls?access_token=***&page=1&per_page=3&state=all "
          "failed: status code: 404: reason: Not Found\n",
-         0},
-        {"named repository refused: empty listing, status 0",
+         1},
+        {"named repository refused: empty listing, status 1",
          "gitee",
          {{"GET", "/user", R"({"login": "ann"})"}},
          {"show", "pr", "-name", "nobody/none", "-category", "author", "-state", "open", "-j", "-p"},
@@ -199,7 +244,7 @@ TEST(ShowE2E, PullRequests) {
          "request "
          "http://127.0.0.1:{port}/repos/nobody/none/pulls?access_token=***&page=1&per_page=3&state=open&author=ann "
          "failed: status code: 404: reason: Not Found\n",
-         0},
+         1},
         {"-kestrune with -category assignee: outside repositories cost no request, bases filtered",
          "gitee",
          {{"GET", "/user", R"({"login": "ann"})"},
@@ -241,7 +286,7 @@ TEST(ShowE2E, PullRequests) {
 }
 
 // Full names from the service go into request paths: each owner and name must be one path segment,
-// or the repository is refused with a line and the listing goes on.
+// or the repository is refused with a line, the listing goes on and ends with status 1.
 TEST(ShowE2E, PullRequestsOfRepositoriesWithUnsafeNames) {
     const auto mine = [](const std::string& full_name) {
         return R"({"full_name": )" + nlohmann::ordered_json(full_name).dump() + R"(, "fork": false, "namespace": {"path": "ann"}})";
@@ -275,7 +320,7 @@ TEST(ShowE2E, PullRequestsOfRepositoriesWithUnsafeNames) {
                                paged("/repos/ann/ok/pulls", 1, "&state=all"), paged("/repos/ann/ok2/pulls", 1, "&state=all")}),
                          "ok\n",
                          refused(shown),
-                         0});
+                         1});
     }
     cases.push_back({"a fork's parent with an unsafe name",
                      "gitcode",
@@ -288,7 +333,7 @@ TEST(ShowE2E, PullRequestsOfRepositoriesWithUnsafeNames) {
                      gets({"/user" + kQuery, paged("/user/repos", 1), paged("/repos/ann/ok/pulls", 1, "&state=all")}),
                      "ok\n",
                      refused("src-kestrune/../../user"),
-                     0});
+                     1});
     run_cases(cases);
 }
 
@@ -301,11 +346,11 @@ TEST(ShowE2E, Project) {
         {"-create: pages first, then the user; owned means the owner part is the login",
          "gitcode",
          {{"GET", "/user/repos", repos},
-          {"GET", paged("/user/repos", 2, "&sort=pushd&direction=desc"), "[]"},
+          {"GET", paged("/user/repos", 2, "&sort=pushed&direction=desc"), "[]"},
           {"GET", "/user", R"({"login": "ann"})"}},
-         {"show", "proj", "-create", "-s", "pushd", "-d", "desc"},
-         gets({paged("/user/repos", 1, "&sort=pushd&direction=desc"),
-               paged("/user/repos", 2, "&sort=pushd&direction=desc"), "/user" + kQuery}),
+         {"show", "proj", "-create", "-s", "pushed", "-d", "desc"},
+         gets({paged("/user/repos", 1, "&sort=pushed&direction=desc"),
+               paged("/user/repos", 2, "&sort=pushed&direction=desc"), "/user" + kQuery}),
          "[public]: ann/a: ann/a: https://p/a\n",
          "",
          0},

@@ -81,7 +81,7 @@ TEST(SideBySideE2E, OutputIsThatOfOneRequestAtATime) {
           {"c", 80, {kRefused}},
           {"d", 0, {ok({pull("d1", 1), pull("d2", 9), pull("d3", 2)}, 0), ok({}, 0)}},
           {"e", 0, {kRefused}}},
-         0},
+         1},
         {"shuffled, with a dropped connection ending the run after two refusals",
          {{"a", 60, {kRefused}}, {"b", 0, {ok({pull("b1", 1)}, 0)}}, {"c", 150, {kRefused}},
           {"d", 0, {ok({pull("d1", 1), pull("d2", 2), pull("d3", 3)}, 0), kDropped}}, {"e", 0, {kRefused}},

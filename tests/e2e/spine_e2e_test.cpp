@@ -34,7 +34,7 @@ std::string main_help() {
            "  -v, --version         show version\n\n"
            "subcommands:\n"
            "  {config,show,fork,issue,pull,status,api}\n"
-           "    config              config gitee access token\n"
+           "    config              store the access token\n"
            "    show                show repos info\n"
            "    fork                fork repos\n"
            "    issue               manage issues\n"
@@ -42,6 +42,19 @@ std::string main_help() {
            "    status              show the service, the token's source and whether it works\n"
            "    api                 send one request to any endpoint of the service's API\n";
 }
+
+const std::string kShowHelp =
+    "usage: vantle show [-h] {proj,issue,pr,repo} ...\n\noptions:\n"
+    "  -h, --help            show this help message and exit\n\n"
+    "show:\n  show repos info\n\n  {proj,issue,pr,repo}\n"
+    "    proj                show project\n    issue               show issues\n"
+    "    pr                  show pull request\n    repo                show repos\n";
+
+const std::string kConfigHelp =
+    "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n\noptions:\n"
+    "  -h, --help            show this help message and exit\n"
+    "  -token TOKEN          access token\n"
+    "  -api-type {gitee,gitcode}\n                        api type; default: the stored one, else gitee\n";
 
 void no_setup(Sandbox&) {}
 
@@ -82,13 +95,22 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"show without a listing word", no_setup, {"show"}, 1, main_help(),
          "Abnormal exit, error: Parameter parsing error\n"},
         {"main help", no_setup, {"-h"}, 0, main_help(), ""},
-        {"show help", no_setup, {"show", "-h"}, 0,
-         "usage: vantle show [-h] {proj,issue,pr,repo} ...\n\noptions:\n"
-         "  -h, --help            show this help message and exit\n\n"
-         "show:\n  show repos info\n\n  {proj,issue,pr,repo}\n"
-         "    proj                show project\n    issue               show issues\n"
-         "    pr                  show pull request\n    repo                show repos\n",
-         ""},
+        {"show help", no_setup, {"show", "-h"}, 0, kShowHelp, ""},
+        {"the help word: the main help", no_setup, {"help"}, 0, main_help(), ""},
+        {"the help word and a subcommand", no_setup, {"help", "show"}, 0, kShowHelp, ""},
+        {"the help word and a command", no_setup, {"help", "config"}, 0, kConfigHelp, ""},
+        {"the help word of a level", no_setup, {"show", "help"}, 0, kShowHelp, ""},
+        {"the help word and a slip", no_setup, {"help", "show", "isue"}, 2, "",
+         "usage: vantle show [-h] {proj,issue,pr,repo} ...\nvantle show: error: argument {proj,issue,pr,repo}: invalid "
+         "choice: 'isue' (choose from 'proj', 'issue', 'pr', 'repo'); did you mean 'issue'?\n"},
+        {"the help word past a command", no_setup, {"help", "config", "x"}, 2, "",
+         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "vantle config: error: unrecognized arguments: x\n"},
+        {"a subcommand slip: the nearest named", no_setup, {"shwo", "repo"}, 2, "",
+         kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status,api}: invalid choice: 'shwo' "
+                      "(choose from 'config', 'show', 'fork', 'issue', 'pull', 'status', 'api'); did you mean 'show'?\n"},
+        {"an option slip: the nearest named", no_setup, {"show", "repo", "-ownr", "x"}, 2, "",
+         kMainUsage + "vantle: error: unrecognized arguments: -ownr x; did you mean -owner?\n"},
         {"version of the default profile", no_setup, {"-v"}, 0, "9.9.9-test\n", ""},
         {"version wins over later words", no_setup, {"-v", "config"}, 0, "9.9.9-test\n", ""},
         {"version of the gitee profile",
@@ -99,12 +121,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "9.9.9-test\n", ""},
         {"-v is no option of config", no_setup, {"config", "-token", kToken, "-v"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: -v\n"},
-        {"config help without the required token", no_setup, {"config", "-h"}, 0,
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n\noptions:\n"
-         "  -h, --help            show this help message and exit\n"
-         "  -token TOKEN          access token\n"
-         "  -api-type {gitee,gitcode}\n                        api type\n",
-         ""},
+        {"config help without the required token", no_setup, {"config", "-h"}, 0, kConfigHelp, ""},
         {"config without token", no_setup, {"config"}, 2, "",
          "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
          "vantle config: error: the following arguments are required: -token\n"},
@@ -153,16 +170,16 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -p, --pretty          print indented JSON\n",
          ""},
         {"show proj help", no_setup, {"show", "proj", "-h"}, 0,
-         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushd}] [-d {,desc,asc}] [-c COLUMNS] [-limit LIMIT]\n"
+         "usage: vantle show proj [-h] [-create] [-p] [-j] [-s {full_name,created,updated,pushed}] [-d {desc,asc}] [-c COLUMNS] [-limit LIMIT]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
          "  -create               only show my create project\n"
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
-         "  -s {full_name,created,updated,pushd}, --sort {full_name,created,updated,pushd}\n"
+         "  -s {full_name,created,updated,pushed}, --sort {full_name,created,updated,pushed}\n"
          "                        sort rules\n"
-         "  -d {,desc,asc}, --direction {,desc,asc}\n"
+         "  -d {desc,asc}, --direction {desc,asc}\n"
          "                        sort rules\n"
          "  -c COLUMNS, --columns COLUMNS\n"
          "                        only show specific columns\n"
@@ -175,7 +192,7 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -h, --help            show this help message and exit\n"
          "  -kestrune             only show issues in Kestrune enterprise\n"
          "  -filter {all,assigned,created}\n"
-         "                        filte issue, all assigned or created\n"
+         "                        filter issues: all, assigned or created\n"
          "  -p, --pretty          show in pretty format\n"
          "  -j, --json            show in json format\n"
          "  -s {created,updated}, --sort {created,updated}\n"
@@ -185,7 +202,7 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -c COLUMNS, --columns COLUMNS\n"
          "                        only show specific columns\n"
          "  -state {all,open,closed,progressing,rejected}\n"
-         "                        isue state\n"
+         "                        issue state\n"
          "  -limit LIMIT          show at most LIMIT items\n",
          ""},
         {"show pr help", no_setup, {"show", "pr", "-h"}, 0,
@@ -194,9 +211,9 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "options:\n"
          "  -h, --help            show this help message and exit\n"
          "  -kestrune             only show pr in Kestrune enterprise\n"
-         "  -name REPO_NAME       repo name\n"
+         "  -name REPO_NAME       repository, as owner/name\n"
          "  -category {all,author,assignee,tester}\n"
-         "                        PR owner catetory\n"
+         "                        PR owner category\n"
          "  -state {all,open,closed,merged}\n"
          "                        PR state\n"
          "  -p, --pretty          show in pretty format\n"
@@ -236,7 +253,8 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "options:\n"
          "  -h, --help            show this help message and exit\n"
          "  -cmd {create,update,close,open,get}\n"
-         "                        issue command\n"
+         "                        issue command: create needs -user and -title; update, close and open need -user "
+         "and -number; get needs -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          issue title\n"
@@ -250,13 +268,14 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "options:\n"
          "  -h, --help            show this help message and exit\n"
          "  -cmd {create,update,close,open,review,test,merge,get}\n"
-         "                        PR command\n"
+         "                        PR command: create needs -user, -repo, -title, -head and -base; update, close, "
+         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
-         "  -title TITLE          issue title\n"
-         "  -head HEAD            PR source branch, format: branch (master)or path_with_namespace:branch (oschina/gitee:master)\n"
+         "  -title TITLE          pull request title\n"
+         "  -head HEAD            PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)\n"
          "  -base BASE            PR target branch name\n"
-         "  -number NUMBER        PR number\n"
+         "  -number NUMBER        PR number, digits\n"
          "  -body BODY            PR body\n"
          "  -state STATE          state, reset or pass\n"
          "  -show                 show request results\n",
@@ -330,7 +349,14 @@ TEST(Spine, ConfigStoresTheToken) {
          "token: " + b64 + "\napi_type: gitee\n", ""},
         {"empty file", "", {"config", "-token", kToken}, 0, "token: " + b64 + "\napi_type: gitee\n", ""},
         {"existing keys keep their places", "api_type: gitcode\nname: \xe5\xbc\xa0\ntoken: old\n",
-         {"config", "-token", kToken}, 0, "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
+         {"config", "-token", kToken, "-api-type", "gitee"}, 0,
+         "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
+        {"without -api-type the stored gitcode stays, a gitee-like token too", "api_type: gitcode\ntoken: old\n",
+         {"config", "-token", kToken}, 0, "api_type: gitcode\ntoken: " + b64 + "\n", ""},
+        {"without -api-type a stored type of no service stays", "api_type: Gitee\n",
+         {"config", "-token", "Any thing!"}, 0, "api_type: Gitee\ntoken: " + base64_encode("Any thing!") + "\n", ""},
+        {"a stored type that is not text: the default", "api_type: [gitcode]\n", {"config", "-token", "x"}, 1, "",
+         bad},
         {"gitcode takes any token", "other: 1\n", {"config", "-token", "Any thing!", "-api-type", "gitcode"}, 0,
          "other: 1\ntoken: " + base64_encode("Any thing!") + "\napi_type: gitcode\n", ""},
         {"gitcode takes the empty token", nullptr, {"config", "-token", "", "-api-type", "gitcode"}, 0,
@@ -339,8 +365,10 @@ TEST(Spine, ConfigStoresTheToken) {
         {"31 characters", "token: keep\n", {"config", "-token", kToken.substr(1)}, 1, "", bad},
         {"33 characters", "token: keep\n", {"config", "-token", kToken + "0"}, 1, "", bad},
         {"trailing line feed", "token: keep\n", {"config", "-token", kToken + "\n"}, 1, "", bad},
-        {"default gitee rejects a gitcode token", "api_type: gitcode\n", {"config", "-token", "Any thing!"}, 1, "",
-         bad},
+        {"default gitee rejects a gitcode token", "other: 1\n", {"config", "-token", "Any thing!"}, 1, "", bad},
+        {"the stored gitee checks the form", "api_type: gitee\n", {"config", "-token", "Any thing!"}, 1, "", bad},
+        {"gitee named switches a stored gitcode", "api_type: gitcode\n",
+         {"config", "-token", "Any thing!", "-api-type", "gitee"}, 1, "", bad},
     };
     for (const auto& c : cases) {
         Sandbox box;

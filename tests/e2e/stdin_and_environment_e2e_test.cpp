@@ -28,7 +28,7 @@ namespace {
 struct StdinCase {
     const char* name;
     std::string stdin_text;
-    std::string api_type;
+    std::string api_type;  // "" gives no -api-type
     int status;
     std::string stored;  // the token in the file afterwards; with status 1 the file is untouched
     std::string err;
@@ -47,18 +47,22 @@ TEST(TokenFromStdin, FirstLineWithoutItsLineEnding) {
         {"empty input", "", "gitcode", 1, "", empty},
         {"empty first line", "\n" + kToken + "\n", "gitee", 1, "", empty},
         {"a lone carriage return", "\r\n", "gitcode", 1, "", empty},
+        {"no -api-type: the stored gitcode stays, its form checked", "new\n", "", 0, "new", ""},
     };
     const std::string before = "token: keep\napi_type: gitcode\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
         box.write_user_conf(before);
-        const RunResult result = box.run({"config", "-token", "-", "-api-type", c.api_type}, {c.stdin_text, {}});
+        std::vector<std::string> args = {"config", "-token", "-"};
+        if (!c.api_type.empty()) args.insert(args.end(), {"-api-type", c.api_type});
+        const RunResult result = box.run(args, {c.stdin_text, {}});
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
+        const std::string api_type = c.api_type.empty() ? "gitcode" : c.api_type;
         const std::string after =
-            c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: " + c.api_type + "\n" : before;
+            c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: " + api_type + "\n" : before;
         EXPECT_EQ(box.read_user_conf(), after);
     }
 }

@@ -147,7 +147,7 @@ const std::vector<WriteCase> kWrites = {
      pull("create", {"-title", "t", "-head", "f", "-base", "master"}), "",
      "created pull request 3: https://web.test/a/b/pulls/3\n"},
     {"pull create: an answer that is not JSON names nothing", "gitee", {"POST", "/repos/a/b/pulls", "created", 201},
-     pull("create", {"-title", "t"}), "", "created pull request\n"},
+     pull("create", {"-title", "t", "-head", "f", "-base", "master"}), "", "created pull request\n"},
     {"pull update", "gitcode", {"PATCH", "/repos/a/b/pulls/3", kPull, 200}, pull("update", {"-body", "x"}), "",
      "updated pull request 3: https://web.test/a/b/pulls/3\n"},
     {"pull close", "gitee", {"PATCH", "/repos/a/b/pulls/3", kPull, 200}, pull("close"), "",

@@ -83,14 +83,14 @@ TEST(SecretHygiene, NoFailureShowsTheTokenAndTheConfigurationStaysOwnerOnly) {
          {"pull", "-cmd", "merge", "-user", "ann", "-repo", "lattice", "-number", "7"}, 1},
         {"get of a management command refused", answer("GET", "/repos/ann/lattice/pulls/7", echoing("token"), 404),
          {"pull", "-cmd", "get", "-user", "ann", "-repo", "lattice", "-number", "7", "-show"}, 1},
-        {"one repository of the pull request listing refused, the listing goes on",
+        {"one repository of the pull request listing refused, the listing goes on and ends with status 1",
          [](FakeService& service, Sandbox&) {
              service.on("GET", "/user", R"({"login": "ann"})");
              service.on("GET", "/user/repos",
                         R"([{"full_name": "ann/lattice", "namespace": {"path": "ann"}, "fork": false, "parent": null}])");
              service.on("GET", "/repos/ann/lattice/pulls", echoing("token"), 403);
          },
-         {"show", "pr"}, 0},
+         {"show", "pr"}, 1},
         {"connection refused", profile_change([](auto& profile) { profile["api_url"] = "http://127.0.0.1:9"; }),
          {"show", "proj"}, 1},
         {"time-out",
@@ -132,7 +132,7 @@ TEST(SecretHygiene, NoFailureShowsTheTokenAndTheConfigurationStaysOwnerOnly) {
         {"option outside its choices", no_preparation, {"issue", "-cmd", "nope"}, 2},
         {"option without its value", no_preparation, {"fork", "-user"}, 2},
         {"no subcommand", no_preparation, {}, 1},
-        {"gitee token of the wrong form", no_preparation, {"config", "-token", kSecret}, 1},
+        {"gitee token of the wrong form", no_preparation, {"config", "-token", kSecret, "-api-type", "gitee"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

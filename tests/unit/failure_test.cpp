@@ -8,7 +8,7 @@
 #include "failure.h"
 
 // The prefix goes before the bare message once: a message that already begins with it, its last
-// blank aside, is written as it is.
+// blank aside, is written as it is; a failure without a message writes no line.
 TEST(FailureLine, PrefixRule) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"bad token format", "Abnormal exit, error: bad token format"},
@@ -17,7 +17,8 @@ TEST(FailureLine, PrefixRule) {
         {"Abnormal exit, error:", "Abnormal exit, error:"},
         {"abnormal exit, error: x", "Abnormal exit, error: abnormal exit, error: x"},
         {" Abnormal exit, error: x", "Abnormal exit, error:  Abnormal exit, error: x"},
-        {"", "Abnormal exit, error: "},
+        // Reported where it happened: only the status is left.
+        {"", ""},
     };
     for (const auto& [message, line] : cases) {
         const BaseCustomException error(message);

@@ -66,6 +66,9 @@ std::string command_notes(const std::string& key) {
                "A gitee token is 32 characters of 0\\-9 and a\\-f. With \\fB\\-token \\-\\fR the token is read "
                "from the first line of standard input instead, so that it appears neither in the shell's "
                "history nor in the process list; empty input is an error.\n";
+    if (key == "show pr")
+        return ".PP\nA repository the service refuses is reported on standard error and the others are listed; "
+               "the command then ends with status 1.\n";
     if (key.starts_with("show "))
         return ".PP\nPrints plain lines, an aligned colour table with \\fB\\-p\\fR, or JSON with \\fB\\-j\\fR "
                "(indented with \\fB\\-j \\-p\\fR); \\fB\\-c\\fR keeps only the named columns.\n";
@@ -169,7 +172,8 @@ review or test state other than pass or reset; one line on standard error tells 
 .TP
 .B 2
 The command line was rejected by the parser (an unknown option, a required option missing, a value
-outside its choices or not UTF\-8); the usage and the reason are on standard error.
+outside its choices or not UTF\-8, an option that the word of \fB\-cmd\fR needs missing, a pull
+request number that is not digits); the usage and the reason are on standard error.
 A value that goes
 into an address (a user, a repository, a number) is rejected when it is empty, is
 .B .\&
@@ -249,6 +253,9 @@ std::string man_page(const std::string& version) {
            "and pull requests and the repositories of the community organisations, fork repositories, and "
            "manage issues and pull requests. The API type chosen with the token selects the service, gitee or "
            "gitcode.\n"
+        << ".PP\nEvery option also answers to its two\\-dash name (\\fB\\-\\-limit\\fR for \\fB\\-limit\\fR), "
+           "and \\fB=\\fR joins a value to either name. \\fBvantle help\\fR [\\fISUBCOMMAND\\fR...] prints "
+           "the help of a command, as \\fB\\-h\\fR does.\n"
         << ".SH OPTIONS\n";
     for (const OptionSpec& option : options_of(main)) out << option_entry(option);
     for (const Level& level : levels)

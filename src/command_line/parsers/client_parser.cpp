@@ -20,6 +20,7 @@ namespace {
 void add_command(SubparserGroup& group, const CommandTable& table, Handler handler) {
     ArgumentParser& parser = group.add_parser(table.word, table.help);
     for (const auto& option : table.options) parser.add_argument(option);
+    parser.set_needs(table.needs);
     parser.set_defaults(std::move(handler));
 }
 

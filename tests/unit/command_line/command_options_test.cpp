@@ -40,9 +40,9 @@ TEST(CommandOptions, ListingsGetEveryOptionOrItsDefault) {
     EXPECT_TRUE(named.pretty);
     EXPECT_FALSE(parse<ShowPullRequestOptions>({"show", "pr"}, {}).repo_name.has_value());
 
-    const auto projects = parse<ShowProjectOptions>({"show", "proj"}, {"-create", "--sort", "pushd", "--json"});
+    const auto projects = parse<ShowProjectOptions>({"show", "proj"}, {"-create", "--sort", "pushed", "--json"});
     EXPECT_TRUE(projects.create && projects.json);
-    EXPECT_EQ(projects.sort + "|" + projects.direction, "pushd|");
+    EXPECT_EQ(projects.sort + "|" + projects.direction, "pushed|");
 
     EXPECT_EQ(parse<ShowReposOptions>({"show", "repo"}, {}).owner, "kestrune");
     EXPECT_EQ(parse<ShowReposOptions>({"show", "repo"}, {"-owner", "src-kestrune"}).owner, "src-kestrune");
@@ -52,7 +52,39 @@ TEST(CommandOptions, ConfigGetsTheTokenAndTheApiType) {
     const auto given = parse<ConfigOptions>({"config"}, {"-token", "t", "-api-type", "gitcode"});
     EXPECT_EQ(given.token, "t");
     EXPECT_EQ(given.api_type, "gitcode");
-    EXPECT_EQ(parse<ConfigOptions>({"config"}, {"-token", "-"}).api_type, "gitee");
+    EXPECT_FALSE(parse<ConfigOptions>({"config"}, {"-token", "-"}).api_type.has_value());
+}
+
+// What a value becomes as the parser takes it: the two-dash name of a one-dash option, "=" after
+// either name, a number's leading "#", an old spelling of a choice, an empty default not offered.
+TEST(CommandOptions, ValuesAsTheParserTakesThem) {
+    struct ValueCase {
+        std::vector<const char*> path;
+        std::vector<std::string> words;
+        std::string field;  // the option's destination
+        std::string value;
+    };
+    const std::vector<ValueCase> cases = {
+        {{"show", "issue"}, {"--limit", "2"}, "limit", "2"},
+        {{"show", "issue"}, {"--limit=3"}, "limit", "3"},
+        {{"show", "issue"}, {"-limit=4"}, "limit", "4"},
+        {{"show", "repo"}, {"--owner=src-kestrune"}, "owner", "src-kestrune"},
+        {{"show", "pr"}, {"--name", "a/b"}, "repo_name", "a/b"},
+        {{"config"}, {"--token", "t", "--api-type=gitcode"}, "api_type", "gitcode"},
+        {{"issue"}, {"-cmd", "get", "-number", "#I7"}, "number", "I7"},
+        {{"pull"}, {"--cmd=get", "--number=#12"}, "number", "12"},
+        {{"show", "proj"}, {"-s", "pushd"}, "sort", "pushed"},
+        {{"show", "proj"}, {"-d", ""}, "direction", ""},
+        {{"show", "proj"}, {"--direction=asc"}, "direction", "asc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        ArgumentParser parser("vantle");
+        const CommandTable& table = c.path.size() == 1 ? grammar::command({c.path[0]})
+                                                       : grammar::command({c.path[0], c.path[1]});
+        for (const OptionSpec& option : table.options) parser.add_argument(option);
+        EXPECT_EQ(parser.parse_args(c.words).get(c.field), c.value);
+    }
 }
 
 TEST(CommandOptions, ManagementOptionsNotGivenAreAbsentAndTheEmptyTextIsGiven) {

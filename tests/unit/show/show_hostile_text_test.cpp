@@ -144,7 +144,8 @@ const std::vector<Listing> kListings = {
          t.on("GET", kApiUrl + "/user", Json{{"login", "me"}}.dump());
          t.on("GET", kApiUrl + "/user/issues", page({issue_item(s)}));
      },
-     [](const std::string& s) { return Json::array({issue_item(s), issue_item(s)}); },
+     // Both passes give the same issue: it is listed once.
+     [](const std::string& s) { return Json::array({issue_item(s)}); },
      [](Context& ctx, const Json& modes) {
          Issues(parsed_options<ShowIssuesOptions>({"show", "issue"}, modes), ctx).run();
      }},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "constants/vocabulary.h"
 #include "show/issues.h"
 #include "show_harness.h"
@@ -24,8 +26,10 @@ std::string issues_url(int page, const std::string& filter, const std::string& s
            "&sort=" + sort + "&direction=" + direction + "&filter=" + filter;
 }
 
+// The number is the issue's id too: the same number in both passes is the same issue.
 Json issue(const Json& number, const Json& state = "open", const std::string& author = "ann") {
-    return Json{{"number", number},
+    return Json{{"id", number},
+                {"number", number},
                 {"state", state},
                 {"title", "t" + Json(number).dump()},
                 {"user", {{"login", author}}},
@@ -69,7 +73,7 @@ TEST(ShowIssues, RequestsTheUserFirstThenTheAssignedAndCreatedPasses) {
     }
 }
 
-TEST(ShowIssues, FullPageAsksForTheNextOneAndPassesAreNotMerged) {
+TEST(ShowIssues, FullPageAsksForTheNextOneAndAnIssueOfBothPassesIsListedOnce) {
     CommandHarness harness;
     harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
     harness.fake->on("GET", issues_url(1, "assigned"), page({issue("A1"), issue("A2")}));
@@ -78,7 +82,7 @@ TEST(ShowIssues, FullPageAsksForTheNextOneAndPassesAreNotMerged) {
     const Outcome outcome = run_command<Issues>(harness, issues_options({{"columns", "number"}}));
     EXPECT_EQ(harness.urls(), (std::vector<std::string>{kUserUrl, issues_url(1, "assigned"), issues_url(2, "assigned"),
                                                         issues_url(1, "created")}));
-    EXPECT_EQ(outcome.out, "A1\nA2\nA3\nA1\n");
+    EXPECT_EQ(outcome.out, "A1\nA2\nA3\n");
 }
 
 TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
@@ -102,19 +106,18 @@ TEST(ShowIssues, RowsCarryStateColourNumberTextAndLogin) {
                                GRAY + "[Open]        " + X + "\n");
 }
 
-TEST(ShowIssues, AnIssueBothAssignedAndCreatedShowsTwiceInEveryMode) {
+TEST(ShowIssues, AnIssueBothAssignedAndCreatedShowsOnceInEveryMode) {
     const Json one = issue(12, "open", "bob");
     struct ModeCase {
         bool pretty, json;
         std::string out;
     };
     const std::vector<ModeCase> cases = {
-        {false, false, "[open]: 12: t12: bob: u\n[open]: 12: t12: bob: u\n"},
+        {false, false, "[open]: 12: t12: bob: u\n"},
         {true, false,
-         M + "state  number title login url" + X + "\n" +        //
-             GREEN + "[open] " + X + "12     t12   bob   u\n" +  //
+         M + "state  number title login url" + X + "\n" +  //
              GREEN + "[open] " + X + "12     t12   bob   u\n"},
-        {false, true, "[" + json_text(one) + ", " + json_text(one) + "]"},
+        {false, true, "[" + json_text(one) + "]"},
     };
     for (const auto& c : cases) {
         CommandHarness harness;
@@ -122,6 +125,91 @@ TEST(ShowIssues, AnIssueBothAssignedAndCreatedShowsTwiceInEveryMode) {
         harness.fake->on("GET", kApiUrl + "/user/issues", page({one}));
         const Outcome outcome = run_command<Issues>(harness, issues_options({{"pretty", c.pretty}, {"json", c.json}}));
         EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+// The two passes join into one list: merged by the key they were asked to be sorted by, each issue
+// once where it first appears, and -limit taken of the joined list with no page more than it needs.
+TEST(ShowIssues, PassesJoinInTheOrderAskedForEachIssueOnce) {
+    // An issue with its id, times and the fields that tell issues apart when there is no id.
+    const auto timed = [](const Json& number, const std::string& created, const std::string& updated = "") {
+        Json out = issue(number);
+        if (!created.empty()) out["created_at"] = "2024-05-01T10:" + created + ":00+08:00";
+        if (!updated.empty()) out["updated_at"] = "2024-05-01T10:" + updated + ":00Z";
+        return out;
+    };
+    const auto without_id = [](Json item, const Json& fields) {
+        item.erase("id");
+        item["html_url"] = nullptr;
+        for (const auto& [key, value] : fields.items()) item[key] = value;
+        return item;
+    };
+    const Json in_r1{{"full_name", "a/r1"}};
+    struct JoinCase {
+        std::string name;
+        Json given;
+        std::vector<Json> assigned, created;
+        std::string out;
+    };
+    const std::vector<JoinCase> cases = {
+        {"created, newest first: one run over both passes", {}, {timed("A", "03"), timed("B", "01")},
+         {timed("C", "04"), timed("D", "02")}, "C\nA\nD\nB\n"},
+        {"oldest first", {{"direction", "asc"}}, {timed("B", "01"), timed("A", "03")},
+         {timed("D", "02"), timed("C", "04")}, "B\nD\nA\nC\n"},
+        {"updated: the key is updated_at", {{"sort", "updated"}}, {timed("A", "01", "03")},
+         {timed("C", "09", "04")}, "C\nA\n"},
+        {"times in other zones compare as instants", {}, {timed("A", "30")},
+         {[&] { Json c = issue("C"); c["created_at"] = "2024-05-01T03:00:00Z"; return c; }()}, "C\nA\n"},
+        {"an issue of both passes: once, where it first appears", {}, {timed("A", "03")},
+         {timed("A", "03"), timed("C", "01")}, "A\nC\n"},
+        {"equal times keep the assigned pass first", {}, {timed("A", "03")}, {timed("C", "03")}, "A\nC\n"},
+        {"no times: the passes one after the other", {}, {issue("A"), issue("B")}, {issue("C")},
+         "A\nB\nC\n"},
+        {"no id: the same page is the same issue", {},
+         {without_id(issue("A"), {{"html_url", "h/1"}})}, {without_id(issue("B"), {{"html_url", "h/1"}})}, "A\n"},
+        {"no id, no page: the same API address", {},
+         {without_id(issue("A"), {{"url", "api/1"}})}, {without_id(issue("B"), {{"url", "api/1"}})}, "A\n"},
+        {"then the same repository and number", {},
+         {without_id(issue("A"), {{"repository", in_r1}})}, {without_id(issue("A"), {{"repository", in_r1}}),
+                                                             without_id(issue("A"), {{"repository", {{"full_name", "a/r2"}}}})},
+         "A\nA\n"},
+        {"nothing to tell them apart: both listed", {}, {without_id(issue("A"), {})},
+         {without_id(issue("A"), {})}, "A\nA\n"},
+        {"-limit of the joined list: the first of each pass", {{"limit", "2"}},
+         {timed("A", "05"), timed("B", "02"), timed("E", "01")}, {timed("C", "04"), timed("D", "03")}, "A\nC\n"},
+        {"-limit past one page of each pass", {{"limit", "3"}},
+         {timed("A", "06"), timed("B", "04"), timed("E", "02")}, {timed("C", "05"), timed("D", "03"), timed("F", "01")},
+         "A\nC\nB\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json given = c.given.is_object() ? c.given : Json::object();
+        const std::string sort = given.value("sort", "created");
+        const std::string direction = given.value("direction", "desc");
+        CommandHarness harness;
+        harness.fake->on("GET", kUserUrl, R"({"login": "ann"})");
+        std::vector<std::string> urls = {kUserUrl};
+        for (const auto& [filter, items] : {std::pair{"assigned", c.assigned}, std::pair{"created", c.created}}) {
+            // Pages of two (the harness's page size), the last one short; a limit needs the pages
+            // that hold its items.
+            const long limit = std::stol(given.value("limit", "0"));
+            const long pages = static_cast<long>(items.size()) / 2 + 1;
+            const long asked = limit > 0 ? std::min(pages, (limit + 1) / 2) : pages;
+            for (int n = 1; n <= pages; ++n) {
+                const auto first = items.begin() + std::min<long>(2 * (n - 1), static_cast<long>(items.size()));
+                const auto last = items.begin() + std::min<long>(2 * n, static_cast<long>(items.size()));
+                harness.fake->on("GET", issues_url(n, filter, sort, "all", direction), page({first, last}));
+                if (n <= asked) urls.push_back(issues_url(n, filter, sort, "all", direction));
+            }
+        }
+        given["columns"] = "number";
+        const Outcome outcome = run_command<Issues>(harness, issues_options(given));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.out, c.out);
+        std::vector<std::string> sent = harness.urls();
+        std::sort(sent.begin() + 1, sent.end());
+        std::sort(urls.begin() + 1, urls.end());
+        EXPECT_EQ(sent, urls);
     }
 }
 
@@ -212,7 +300,7 @@ TEST(ShowIssues, CommunityFilter) {
         const Outcome outcome = run_command<Issues>(
             harness, issues_options({{"filter", c.filter}, {"kestrune", true}, {"columns", "number"}}));
         EXPECT_EQ(outcome.failure, "");
-        EXPECT_EQ(outcome.out, c.kept ? (c.filter == "all" ? "I1\nI1\n" : "I1\n") : "\n");
+        EXPECT_EQ(outcome.out, c.kept ? "I1\n" : "\n");
     }
 }
 

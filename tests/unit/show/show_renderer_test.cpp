@@ -195,7 +195,8 @@ TEST(ListingRenderer, ColumnsNamingNoTitleFailInBothTableModesEvenWithoutRows) {
         for (const auto& rows : {example_rows(), std::vector<DisplayRow>{}}) {
             const Outcome outcome = render(modes(pretty, false, " bogus, ,other,bogus "), rows, kRepoTitles);
             EXPECT_TRUE(outcome.custom);
-            EXPECT_EQ(outcome.failure, "columns \"bogus,other\" not exists");
+            EXPECT_EQ(outcome.failure,
+                      "columns \"bogus,other\" not exists; the columns are: state, full_name, url");
             EXPECT_EQ(outcome.out, "");
         }
 }

@@ -99,8 +99,8 @@ TEST(SideBySide, IssuePassesRunSideBySideInTheirOrder) {
             const std::string issues = kApiUrl + "/user/issues" + kQuery;
             const std::string tail = "&per_page=2&state=all&sort=created&direction=desc&filter=";
             const auto issue = [](const std::string& title) {
-                return Json{{"state", "open"}, {"number", title}, {"title", title}, {"user", {{"login", "me"}}},
-                            {"html_url", "u"}};
+                return Json{{"id", title}, {"state", "open"}, {"number", title}, {"title", title},
+                            {"user", {{"login", "me"}}}, {"html_url", "u"}};
             };
             fake.on("GET", kApiUrl + "/user", Json{{"login", "me"}}.dump());
             fake.on("GET", issues + "&page=1" + tail + "assigned", page({issue("A1"), issue("A2")}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <utility>
 
 #include "api/requests_api.h"
@@ -32,4 +33,7 @@ struct Context {
     const Account account;
     Service service;
     Output output;
+    // Why the user's folder was not trusted, for a run that goes on without it (its token and API
+    // type from the environment); null when it is trusted. A command that would write there refuses.
+    std::exception_ptr user_folder_untrusted;
 };

@@ -52,15 +52,32 @@ int end_with(const std::exception_ptr& error, std::string_view token) {
     return failure_row(failure.kind).status;
 }
 
+// A pipeline's run on a shared machine may find a folder it cannot trust: it says so, and goes on.
+void say_untrusted_skipped(const std::exception_ptr& untrusted) {
+    try {
+        std::rethrow_exception(untrusted);
+    } catch (const std::exception& e) {
+        write_to_stream(visible_text("vantle: " + std::string(e.what()) + "; the token and API type come from " +
+                                     kTokenVariable + " and " + kApiTypeVariable +
+                                     ", so this run reads and writes nothing there") +
+                            "\n",
+                        Stream::err);
+    }
+}
+
 // Start-up (configuration, version option, request layer) precedes parsing, for every command.
 int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     const EnvironmentSettings environment = read_environment();
-    ReadConfYaml user_conf = get_user_conf();
-    Account account(user_conf, environment);
+    UserConf user = load_user_conf(environment);
+    if (user.untrusted) say_untrusted_skipped(user.untrusted);
+    Account account(user.conf, environment);
     ReadConfYaml conf = get_conf(std::string(account.rules().profile));
     CommonParser common_parser(conf);
-    RequestsApi requests_api(conf, make_curl_transport(protocol_memory_file(user_folder() / HTTP1_ORIGINS)));
-    Context ctx(user_conf, conf, requests_api, std::move(account), streams.out_closed);
+    // Nothing is read or written in a folder that is not trusted.
+    RequestsApi requests_api(
+        conf, make_curl_transport(user.untrusted ? nullptr : protocol_memory_file(user_folder() / HTTP1_ORIGINS)));
+    Context ctx(user.conf, conf, requests_api, std::move(account), streams.out_closed);
+    ctx.user_folder_untrusted = user.untrusted;
     try {
         ClientParser client_parser(common_parser, ctx);
         client_parser.execute(words);

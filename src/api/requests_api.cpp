@@ -8,7 +8,7 @@
 #include "text/simdjson_library.h"
 #include "api/token.h"
 #include "exception.h"
-#include "terminal/progress.h"
+#include "terminal/streams.h"
 #include "conf_store/conf_values.h"
 
 namespace {
@@ -36,10 +36,11 @@ std::string retry_part(const HttpResponse& response, std::optional<long long> wa
     return wait ? ": rate limited: retry after " + std::to_string(*wait) + " s" : ": rate limited";
 }
 
-// Tells a terminal user why nothing seems to happen.
+// Says why nothing seems to happen, to a person and to a job's log alike: a silent wait of up to a
+// minute looks like a hang.
 void note_wait(long long seconds) {
-    progress::notice("vantle: the service limits the request rate; waiting " + std::to_string(seconds) +
-                     " s before the next attempt");
+    write_to_stream("vantle: rate limited: waiting " + std::to_string(seconds) + " s before trying again\n",
+                    Stream::err);
 }
 
 std::string header_value(const Json& value) {

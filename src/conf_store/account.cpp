@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "conf_store/conf_values.h"
+#include "exception.h"
 #include "text/base64.h"
 #include "text/utf8.h"
 
@@ -16,6 +17,11 @@ std::string stored_api_type(const ReadConfYaml& user_conf) {
     } catch (const std::exception&) {
         return "";
     }
+}
+
+bool api_type_stored(const ReadConfYaml& user_conf) {
+    const Json& stored = user_conf.conf();
+    return stored.is_object() && stored.contains("api_type");
 }
 
 }  // namespace
@@ -35,6 +41,13 @@ Account::Account(const ReadConfYaml& user_conf, const EnvironmentSettings& envir
         token_ = environment.token;
         if (!is_valid_utf8(token_))
             unusable_ = std::make_exception_ptr(std::runtime_error(std::string(kTokenVariable) + " is not UTF-8 text"));
+        // A token with no word of its service would go to whichever service the default names:
+        // a gitee token to gitcode's servers.
+        if (environment.api_type.empty() && !api_type_stored(user_conf))
+            missing_ = std::make_exception_ptr(BaseCustomException(
+                std::string(kTokenVariable) + " is set but no API type is: set " + kApiTypeVariable +
+                    " to gitee or gitcode",
+                FailureKind::configuration));
         return;
     }
     std::string stored;

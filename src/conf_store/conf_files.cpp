@@ -43,3 +43,14 @@ ReadConfYaml get_user_conf() {
     check_trusted(path);
     return ReadConfYaml(path);
 }
+
+UserConf load_user_conf(const EnvironmentSettings& environment) {
+    const fs::path path = user_folder() / CONF_YAML;
+    if (environment.token.empty() || environment.api_type.empty()) return {get_user_conf(), nullptr};
+    try {
+        check_trusted(path);
+    } catch (const std::exception&) {
+        return {ReadConfYaml(path, Json::object()), std::current_exception()};
+    }
+    return {ReadConfYaml(path), nullptr};
+}

@@ -55,6 +55,7 @@ Config::Config(std::string token_, const OptionText& api_type_, Context& ctx)
     : token(std::move(token_)), api_type(api_type_ ? *api_type_ : stored_api_type(ctx.user_conf)), ctx_(ctx) {}
 
 void Config::run() {
+    if (ctx_.user_folder_untrusted) std::rethrow_exception(ctx_.user_folder_untrusted);
     const std::string text = token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : token;
     const ServiceRules& rules = rules_for(api_type);
     if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");

@@ -6,6 +6,7 @@
 #include "conf_store/conf_values.h"
 #include "constants/vocabulary.h"
 #include "exception.h"
+#include "text/display_cut.h"
 
 namespace {
 
@@ -27,7 +28,13 @@ void Status::run() {
     ctx_.output.out(out);
 }
 
-std::string Status::_shown(const std::string& text) const { return Output::shown(ctx_.service.hide(text)); }
+// Each value on a line of its own, cut where it would fill a screen: what is pasted into a bug report
+// stays readable.
+std::string Status::_shown(const std::string& text) const {
+    static constexpr size_t kLongestValue = 1024;
+    static constexpr long long kWidestValue = 200;
+    return cut_for_display(Output::shown(ctx_.service.hide(text)), kLongestValue, kWidestValue);
+}
 
 [[noreturn]] void Status::_fail_after(const std::string& out, const std::exception_ptr& error) const {
     ctx_.output.out(out);

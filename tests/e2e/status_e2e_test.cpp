@@ -68,6 +68,11 @@ TEST(StatusE2E, SaysWhoTheTokenBelongsToOrWhatToDo) {
          {200, R"({"login": "x)" + kToken + R"("})", 0, false, {{"X-RateLimit-Limit", kToken}}}, 1,
          head + from_file + "logged in to gitee as x***\nround trip: N ms over HTTP/1.1\nrate limit: X-RateLimit-Limit: ***\n",
          "", 0},
+        {"long values are cut where they would fill a screen", true, {},
+         {200, R"({"login": ")" + std::string(300, 'a') + R"("})", 0, false, {{"X-RateLimit-Limit", std::string(5000, '7')}}}, 1,
+         head + from_file + "logged in to gitee as " + std::string(199, 'a') + "\u2026\nround trip: N ms over HTTP/1.1\n" +
+             "rate limit: X-RateLimit-Limit: " + std::string(199 - 19, '7') + "\u2026\n",
+         "", 0},
         {"no token anywhere", false, {}, {200, "{}", 0, false, {}}, 0,
          "api type: gitcode\napi address: http://127.0.0.1:{port}\nweb address: http://html.invalid\n"
          "token: none in {home}/.vantle/conf.yaml\n",

@@ -90,7 +90,9 @@ TEST(WriteOnce, SentAgainOnlyWhenTheServiceNeverGotIt) {
             EXPECT_EQ(result.status, outcome.status);
             EXPECT_EQ(result.out, "");
             if (outcome.status == 0) {
-                EXPECT_EQ(result.err, "");
+                // A wait the service asked for is said, terminal or not.
+                const bool waited = outcome.answers.front().status == 429;
+                EXPECT_EQ(result.err, waited ? "vantle: rate limited: waiting 1 s before trying again\n" : "");
                 continue;
             }
             EXPECT_NE(result.err.find(outcome.err_part), std::string::npos) << result.err;

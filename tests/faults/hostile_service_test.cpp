@@ -131,7 +131,9 @@ TEST(HostileService, AWriteGoesOutOnceOnAConnectionOfItsOwn) {
         EXPECT_EQ(service.requests(), c.requests);
         EXPECT_EQ(service.service.connections(), c.connections);
         if (c.in_err == nullptr) {
-            EXPECT_EQ(run.result.err, "");
+            EXPECT_EQ(run.result.err, c.answers.front().find(" 429 ") != std::string::npos
+                                          ? "vantle: rate limited: waiting 1 s before trying again\n"
+                                          : "");
         } else {
             faults::expect_clean_failure(run.result, {kToken, base64_encode(kToken)});
             EXPECT_NE(run.result.err.find(c.in_err), std::string::npos) << run.result.err;
@@ -330,7 +332,7 @@ TEST(HostileService, RateLimitsAreWaitedOutOrReportedWithTheirRetryTime) {
         EXPECT_EQ(service.requests(), c.requests);
         if (c.err_end == nullptr) {
             EXPECT_EQ(run.result.status, 0) << run.result.err;
-            EXPECT_EQ(run.result.err, "");
+            EXPECT_EQ(run.result.err, "vantle: rate limited: waiting 1 s before trying again\n");
             EXPECT_GE(run.seconds, 0.9) << "the second attempt waited";
         } else {
             faults::expect_clean_failure(run.result, {kToken, base64_encode(kToken)});

@@ -28,7 +28,8 @@ bool query_has_key(const std::string& query, const std::string& key) {
 
 std::string api_options_fault(const ApiOptions& options) {
     for (const std::string& field : options.fields)
-        if (split_field(field).key == "access_token") return "the token takes its own place: no access_token field";
+        if (key_as_read(split_field(field).key) == "access_token")
+            return "the token takes its own place: no access_token field";
     if (!options.paginate) return "";
     if (options.method != ApiMethod::GET) return "-paginate goes with GET only";
     const std::string path = options.path.value_or("");

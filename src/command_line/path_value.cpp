@@ -40,13 +40,8 @@ std::string segment_fault(std::string_view segment) {
     return "";
 }
 
-// Whether a query key, decoded, is one a service takes for access_token: some read "a[...]" as a
-// key a, some "." and " " in a key's name as "_".
-bool names_token(std::string key) {
-    key.resize(std::min(key.size(), key.find('[')));
-    std::replace_if(key.begin(), key.end(), [](char c) { return c == '.' || c == ' '; }, '_');
-    return key == "access_token";
-}
+// Whether a query key, decoded, is one a service takes for access_token.
+bool names_token(const std::string& key) { return key_as_read(key) == "access_token"; }
 
 // Why a segment of an API path could leave the API's address once a service has decoded it and
 // dropped its ";" parameters (in either order): an escaped "/" or "\", or "." or ".."; empty when

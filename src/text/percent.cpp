@@ -1,5 +1,7 @@
 #include "text/percent.h"
 
+#include <algorithm>
+
 std::string percent_encoded(std::string_view text, HexCase letters) {
     std::string out;
     out.reserve(text.size());
@@ -45,4 +47,10 @@ std::vector<std::string> query_keys(std::string_view query) {
         if (end == std::string_view::npos) return keys;
         query.remove_prefix(end + 1);
     }
+}
+
+std::string key_as_read(std::string key) {
+    key.resize(std::min(key.size(), key.find('[')));
+    std::replace_if(key.begin(), key.end(), [](char c) { return c == '.' || c == ' '; }, '_');
+    return key;
 }

@@ -17,3 +17,6 @@ std::string percent_decoded(std::string_view text);
 // The keys of a query ("a=1&b" gives a and b) as a service reads them: percent-decoded, with "+"
 // as a blank, and ";" separating pairs as "&" does, as some services take it.
 std::vector<std::string> query_keys(std::string_view query);
+
+// A decoded query key as some services file it: "a[...]" under a, "." and " " in its name as "_".
+std::string key_as_read(std::string key);

@@ -112,6 +112,8 @@ TEST(ApiE2E, RefusesWhatCouldTakeTheTokenElsewhere) {
                 path + "the token takes its own place: no access_token in an API path"),
         refused("a token field", {"api", "user", "-f", "access_token=x"},
                 "the token takes its own place: no access_token field", false),
+        refused("a token field as some services file it", {"api", "user", "-f", "access.token[]=x"},
+                "the token takes its own place: no access_token field", false),
         refused("a field without a key", {"api", "user", "-f", "=x"},
                 "argument -f/--field: expected key=value, a non-empty key: '=x'"),
         refused("-paginate with a write", {"api", "-X", "POST", "user", "-paginate"}, "-paginate goes with GET only", false),

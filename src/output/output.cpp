@@ -41,6 +41,8 @@ bool Output::colour() const {
 
 void Output::out(std::string_view text) const { write_to_stream(text, Stream::out); }
 
+void Output::page(std::string_view text) const { out(text); }
+
 void Output::err(std::string_view text) const { write_to_stream(text, Stream::err); }
 
 void Output::tell(std::string_view line) const {

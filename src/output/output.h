@@ -27,6 +27,9 @@ public:
     bool colour() const;
 
     void out(std::string_view text) const;
+    // A command's whole output once it is complete, through the pager when standard output is a
+    // terminal and the text is taller than it; written directly otherwise.
+    void page(std::string_view text) const;
     void err(std::string_view text) const;
     // A line only a person needs (what was done, how to go on): on a terminal's standard error
     // alone, so that what scripts read stays the same.

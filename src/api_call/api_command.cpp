@@ -19,9 +19,12 @@ ApiCommand::ApiCommand(const ApiOptions& options, Context& ctx) : ctx_(ctx), opt
 void ApiCommand::run() {
     const Service::RawRequest request =
         ctx_.service.raw_request(options_.method, options_.path.value_or(""), api_fields(options_));
-    if (options_.method != ApiMethod::GET) return ctx_.output.out(_write(request.address, request.body));
-    if (options_.paginate) return _get_pages(request.address);
-    ctx_.output.out(_get(request.address));
+    // A terminal reads the answer through the pager; a pipe gets it as it comes.
+    Output::Held held(ctx_.output);
+    if (options_.method != ApiMethod::GET) ctx_.output.out(_write(request.address, request.body));
+    else if (options_.paginate) _get_pages(request.address);
+    else ctx_.output.out(_get(request.address));
+    held.done();
 }
 
 std::string ApiCommand::_get(const std::string& address) const {

@@ -143,6 +143,7 @@ std::vector<NeededOptions> issue_needs() {
         {{IssuesCommand::CREATE}, {"-user", "-title"}},
         {{IssuesCommand::UPDATE, IssuesCommand::CLOSE, IssuesCommand::OPEN}, {"-user", "-number"}},
         {{IssuesCommand::GET}, {"-user", "-repo", "-number"}},
+        {{IssuesCommand::COMMENT}, {"-user", "-repo", "-number"}},
     };
 }
 
@@ -152,6 +153,7 @@ std::vector<NeededOptions> pull_needs() {
         {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
          {"-user", "-repo", "-number"}},
         {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
+        {{PullsCommand::COMMENT}, {"-user", "-repo", "-number"}},
     };
 }
 
@@ -230,12 +232,13 @@ CommandTable issue_table() {
     return leaf("issue", "manage issues",
                 {required(F::value({"-cmd"}, needs_help("issue command", issue_needs()), &O::cmd,
                                     {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
-                                     IssuesCommand::OPEN, IssuesCommand::GET})),
+                                     IssuesCommand::OPEN, IssuesCommand::GET, IssuesCommand::COMMENT})),
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
                  numbered(in_path(F::value({"-number"}, "issue number, no need to add #", &O::number))),
-                 F::value({"-body"}, "issue body", &O::body), F::show()},
+                 F::value({"-body"}, "issue body; of a comment: its text, - to read it from standard input", &O::body),
+                 F::show()},
                 issue_needs());
 }
 
@@ -246,7 +249,8 @@ CommandTable pull_table() {
         "pull", "manage pull requests",
         {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
-                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
+                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET,
+                            PullsCommand::COMMENT})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
          in_path(F::value({"-repo"}, "source repo name", &O::repo)),
          F::value({"-title"}, "pull request title", &O::title),
@@ -254,7 +258,7 @@ CommandTable pull_table() {
                   &O::head),
          F::value({"-base"}, "PR target branch name", &O::base),
          numbered(in_path(whole_number(F::value({"-number"}, "PR number, digits", &O::number)))),
-         F::value({"-body"}, "PR body", &O::body),
+         F::value({"-body"}, "PR body; of a comment: its text, - to read it from standard input", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
          F::show()},
         pull_needs());

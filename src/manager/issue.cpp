@@ -20,20 +20,22 @@ void Issue::run() {
         {IssuesCommand::CLOSE, {[](Issue& issue) { return issue._close_issue(); }, "closed issue"}},
         {IssuesCommand::OPEN, {[](Issue& issue) { return issue._open_issue(); }, "reopened issue"}},
         {IssuesCommand::GET, {[](Issue& issue) { return issue._get_issue(); }, ""}},
+        {IssuesCommand::COMMENT, {[](Issue& issue) { return issue._comment_issue(); }, "commented"}},
     };
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown issue command: " + cmd);
     // A created issue has no number to look it up by: the listing of created issues shows it.
-    const std::string look = cmd == IssuesCommand::CREATE
-                                 ? "vantle show issue -filter created"
-                                 : _command_line("issue -cmd get", {{"user", options_.user},
-                                                                    {"repo", options_.repo},
-                                                                    {"number", options_.number}});
+    const std::string look = cmd == IssuesCommand::CREATE    ? "vantle show issue -filter created"
+                             : cmd == IssuesCommand::COMMENT ? _comments_look("issues", {options_.user, options_.repo, options_.number})
+                                                             : _command_line("issue -cmd get", {{"user", options_.user},
+                                                                                                {"repo", options_.repo},
+                                                                                                {"number", options_.number}});
     const std::string result = _made([&] { return it->second.operation(*this); }, look);
     _show_result(result);
-    // What was created has no number of the command line.
-    _tell_done(it->second.done, result, true, cmd == IssuesCommand::CREATE ? std::nullopt : options_.number);
+    // What was created has no number of the command line; a comment is named by its address alone.
+    _tell_done(it->second.done, result, cmd != IssuesCommand::COMMENT,
+               cmd == IssuesCommand::CREATE ? std::nullopt : options_.number);
 }
 
 std::string Issue::_create_issue() {
@@ -49,6 +51,12 @@ std::string Issue::_open_issue() { return _patch_issue(std::string(rules().open_
 
 std::string Issue::_get_issue() {
     return _get("user_repo_issues_number", {options_.user, options_.repo, options_.number});
+}
+
+std::string Issue::_comment_issue() {
+    return _comment("user_repo_issues_comments", {options_.user, options_.repo, options_.number}, options_.body,
+                    "issue " + _address_text(options_.number) + " of " + _address_text(options_.user) + "/" +
+                        _address_text(options_.repo));
 }
 
 std::string Issue::_patch_issue(const std::string& state) {

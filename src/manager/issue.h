@@ -16,6 +16,7 @@ private:
     std::string _close_issue();
     std::string _open_issue();
     std::string _get_issue();
+    std::string _comment_issue();
 
     // The update, close and open request; `state` empty sends no state field.
     std::string _patch_issue(const std::string& state = "");

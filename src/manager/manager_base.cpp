@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "json/shown_answer.h"
+#include "manager/comment_text.h"
 #include "manager/done_line.h"
 
 ManagerBase::ManagerBase(const ManagerOptions& options, Context& ctx) : ctx_(ctx), show(options.show) {
@@ -49,6 +50,20 @@ std::vector<std::string> ManagerBase::_values(const std::vector<OptionText>& val
     std::vector<std::string> texts;
     for (const auto& value : values) texts.push_back(_address_text(value));
     return texts;
+}
+
+std::string ManagerBase::_comments_look(const std::string& kind, const std::vector<OptionText>& item) {
+    const std::vector<std::string> values = _values(item);  // owner, repository, number
+    return "vantle api repos/" + values.at(0) + "/" + values.at(1) + "/" + kind + "/" + values.at(2) + "/comments";
+}
+
+std::string ManagerBase::_comment(const std::string& key, const std::vector<OptionText>& values,
+                                  const OptionText& body, const std::string& what) {
+    const std::string text = comment_text(body, ctx_.output, what);
+    Json request = Json::object();
+    const Service::TokenIn token = ctx_.service.token_field(request);
+    request["body"] = text;
+    return ctx_.service.write(Service::Write::post, key, _values(values), request, token);
 }
 
 std::string ManagerBase::_get(const std::string& key, const std::vector<OptionText>& values) const {

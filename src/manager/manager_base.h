@@ -36,6 +36,12 @@ protected:
     static std::string _address_text(const OptionText& value);
     // The option values as an operation's placeholders take them ("None" when not given).
     static std::vector<std::string> _values(const std::vector<OptionText>& values);
+    // The command line that lists the comments of the item of kind `kind` ("issues", "pulls").
+    static std::string _comments_look(const std::string& kind, const std::vector<OptionText>& item);
+    // A comment (see comment_text) posted once to operation `key`, the token where the service's
+    // rules place it; `what` names the item in the editor's template.
+    std::string _comment(const std::string& key, const std::vector<OptionText>& values, const OptionText& body,
+                         const std::string& what);
     // The record of operation `key`, as JSON text.
     std::string _get(const std::string& key, const std::vector<OptionText>& values) const;
     const ServiceRules& rules() const { return ctx_.service.rules(); }

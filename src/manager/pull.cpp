@@ -47,6 +47,7 @@ void Pull::run() {
         {PullsCommand::TEST, {[](Pull& pull) { return pull._test_pull_request(); }, "the test of pull request"}},
         {PullsCommand::MERGE, {[](Pull& pull) { return pull._merge_pull_request(); }, "merged pull request"}},
         {PullsCommand::GET, {[](Pull& pull) { return pull._get_pull_request(); }, ""}},
+        {PullsCommand::COMMENT, {[](Pull& pull) { return pull._comment_pull_request(); }, "commented"}},
     };
     const std::string cmd = _address_text(options_.cmd);
     const auto it = words.find(cmd);
@@ -55,6 +56,8 @@ void Pull::run() {
     const std::string look =
         cmd == PullsCommand::CREATE
             ? "vantle show pr -name " + _address_text(options_.user) + "/" + _address_text(options_.repo)
+        : cmd == PullsCommand::COMMENT
+            ? _comments_look("pulls", _numbered())
             : _command_line("pull -cmd get",
                             {{"user", options_.user}, {"repo", options_.repo}, {"number", options_.number}});
     const std::string result = _made([&] { return it->second.operation(*this); }, look);
@@ -62,8 +65,8 @@ void Pull::run() {
     std::string done = it->second.done;
     if (cmd == PullsCommand::REVIEW || cmd == PullsCommand::TEST)
         done = (options_.state == PullsCommand::PASS ? "passed " : "reset ") + done;
-    // What was created has no number of the command line.
-    _tell_done(done, result, true, cmd == PullsCommand::CREATE ? std::nullopt : options_.number);
+    // What was created has no number of the command line; a comment is named by its address alone.
+    _tell_done(done, result, cmd != PullsCommand::COMMENT, cmd == PullsCommand::CREATE ? std::nullopt : options_.number);
 }
 
 std::string Pull::_create_pull_request() {
@@ -109,6 +112,12 @@ std::string Pull::_merge_pull_request() { return _fixed_write(kMerge); }
 
 std::string Pull::_get_pull_request() {
     return _get("user_repo_pulls_number", _numbered());
+}
+
+std::string Pull::_comment_pull_request() {
+    return _comment("user_repo_pulls_comments", _numbered(), options_.body,
+                    "pull request " + _address_text(options_.number) + " of " + _address_text(options_.user) + "/" +
+                        _address_text(options_.repo));
 }
 
 std::string Pull::_fixed_write(const FixedPullWrite& write) {

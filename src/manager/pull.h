@@ -28,6 +28,7 @@ private:
     std::string _test_reset_pull_request();
     std::string _merge_pull_request();
     std::string _get_pull_request();
+    std::string _comment_pull_request();
 
     std::string _fixed_write(const FixedPullWrite& write);
     std::string _by_state(Operation pass, Operation reset, const char* what);

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "output/pager.h"
 #include "terminal/is_terminal.h"
+#include "terminal/progress.h"
 #include "terminal/streams.h"
 #include "text/visible_text.h"
 
@@ -30,6 +32,8 @@ bool Output::out_is_terminal() const { return is_terminal(Stream::out); }
 
 bool Output::err_is_terminal() const { return is_terminal(Stream::err); }
 
+bool Output::in_is_terminal() const { return isatty(STDIN_FILENO) == 1; }
+
 unsigned Output::width() const { return out_is_terminal() ? terminal_size().ws_col : 0; }
 
 unsigned Output::height() const { return out_is_terminal() ? terminal_size().ws_row : 0; }
@@ -39,9 +43,45 @@ bool Output::colour() const {
     return no_colour == nullptr || no_colour[0] == '\0';
 }
 
-void Output::out(std::string_view text) const { write_to_stream(text, Stream::out); }
+void Output::out(std::string_view text) const {
+    if (holding_) return (void)held_.append(text);
+    write_out(text);
+}
 
-void Output::page(std::string_view text) const { out(text); }
+void Output::write_out(std::string_view text) const { write_to_stream(text, Stream::out); }
+
+void Output::page(std::string_view text) const {
+    if (holding_) return (void)held_.append(text);
+    const unsigned rows = height();
+    const std::string command = rows == 0 ? "" : pager_command();
+    if (command.empty() || rows_of(text, width()) <= rows) return write_out(text);
+    progress::erase();
+    if (!run_pager(command, text)) write_out(text);
+}
+
+Output::Held::Held(const Output& output) : output_(output), holding_(!output.holding_ && output.out_is_terminal()) {
+    if (holding_) output_.holding_ = true;
+}
+
+Output::Held::~Held() {
+    if (!holding_) return;
+    output_.holding_ = false;
+    try {
+        output_.write_out(output_.held_);
+    } catch (...) {
+        // Unwinding already: the failure that brought us here is the one to report.
+    }
+    output_.held_.clear();
+}
+
+void Output::Held::done() {
+    if (!holding_) return;
+    holding_ = false;
+    output_.holding_ = false;
+    const std::string text = std::move(output_.held_);
+    output_.held_.clear();
+    output_.page(text);
+}
 
 void Output::err(std::string_view text) const { write_to_stream(text, Stream::err); }
 

@@ -14,12 +14,15 @@
 class Output {
 public:
     explicit Output(bool stdout_closed = false) : stdout_closed_(stdout_closed) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // A command that writes to standard output calls this before its first request.
     void need_stdout() const;
 
     bool out_is_terminal() const;
     bool err_is_terminal() const;
+    bool in_is_terminal() const;
     // Columns and lines of the terminal on standard output; 0 when it is none or does not say.
     unsigned width() const;
     unsigned height() const;
@@ -27,9 +30,26 @@ public:
     bool colour() const;
 
     void out(std::string_view text) const;
-    // A command's whole output once it is complete, through the pager when standard output is a
-    // terminal and the text is taller than it; written directly otherwise.
+    // A command's whole output once it is complete, through the pager (output/pager.h) when
+    // standard output is a terminal and the text is taller than it; written directly otherwise.
     void page(std::string_view text) const;
+
+    // While one lives, what a command writes to a terminal's standard output is held, and paged
+    // once the command says it is complete; output that goes elsewhere streams as before. A
+    // failure before then writes what was held directly: it never opens a pager.
+    class Held {
+    public:
+        explicit Held(const Output& output);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        // The output is complete: through the pager.
+        void done();
+
+    private:
+        const Output& output_;
+        bool holding_;
+    };
     void err(std::string_view text) const;
     // A line only a person needs (what was done, how to go on): on a terminal's standard error
     // alone, so that what scripts read stays the same.
@@ -46,5 +66,9 @@ public:
                    NumberForm numbers = NumberForm::shortest) const;
 
 private:
+    void write_out(std::string_view text) const;
+
     bool stdout_closed_;
+    mutable bool holding_ = false;
+    mutable std::string held_;
 };

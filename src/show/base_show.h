@@ -77,14 +77,21 @@ protected:
     void _json_print(const Items& items) const;
 
     // The listing's output in the chosen mode: the items as JSON, or one display row per item.
-    // With -limit, only the first `limit` items are shown.
+    // With -limit, only the first `limit` items are shown. A terminal gets it through the pager.
     template <typename MakeRow>
     void _show_items(const Items& items, const std::vector<std::string>& titles, MakeRow make_row) const {
+        Output::Held held(ctx_.output);
         if (limit > 0 && static_cast<long long>(items.size()) > limit) {
             Items first = items;
             first.keep_first(static_cast<size_t>(limit));
-            return _show_items(first, titles, make_row);
+            _write_items(first, titles, make_row);
+        } else {
+            _write_items(items, titles, make_row);
         }
+        held.done();
+    }
+    template <typename MakeRow>
+    void _write_items(const Items& items, const std::vector<std::string>& titles, MakeRow make_row) const {
         if (json) return _json_print(items);
         DisplayRows rows(titles.size());
         rows.reserve(items.size());

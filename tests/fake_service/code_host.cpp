@@ -119,6 +119,7 @@ void CodeHost::install(httplib::Server& server) {
     server.Post(repo + "/pulls/" + kPart + "/(?:review|test)", guarded(&CodeHost::no_content));
     server.Patch(repo + "/pulls/" + kPart + "/(?:assignees|testers)", guarded(&CodeHost::no_content));
     server.Put(repo + "/pulls/" + kPart + "/merge", guarded(&CodeHost::merge_pull));
+    server.Post(repo + "/(issues|pulls)/" + kPart + "/comments", guarded(&CodeHost::create_comment));
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) reply(response, response.status, Json{{"error", "404 Not Found"}});
     });
@@ -324,4 +325,27 @@ void CodeHost::merge_pull(const httplib::Request& request, httplib::Response& re
     reply(response, 200, Json{{"sha", pull->record["head"]["sha"].is_string() ? pull->record["head"]["sha"] : Json("0")},
                               {"merged", true},
                               {"message", "Pull Request 已成功合并"}});
+}
+
+// A comment on an issue or a pull request that exists; an empty text is refused, as the services do.
+void CodeHost::create_comment(const httplib::Request& request, httplib::Response& response) {
+    const std::string owner = request.matches[1];
+    const std::string name = owner + "/" + std::string(request.matches[2]);
+    const std::string kind = request.matches[3];
+    const std::string number = request.matches[4];
+    const Dated* item = kind == "pulls" ? find_pull(name, number) : find_issue(owner, number);
+    if (item == nullptr || (kind == "issues" && item->record["repository"]["path"] != std::string(request.matches[2])))
+        return message(response, 404, "Not Found");
+    const Json body = body_of(request);
+    if (text_field(body, "body").empty()) return message(response, 400, "body is missing");
+    const long long id = data_.next_comment++;
+    const std::string created = timestamp(now_seconds());
+    Json comment = {{"id", id},
+                    {"body", body["body"]},
+                    {"user", user_map(kLogin)},
+                    {"html_url", std::string(item->record["html_url"]) + "#note_" + std::to_string(id)},
+                    {"created_at", created},
+                    {"updated_at", created}};
+    data_.comments[name + "/" + kind + "/" + number].push_back(comment);
+    reply(response, 201, comment);
 }

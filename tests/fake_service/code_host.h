@@ -32,6 +32,7 @@ private:
     void update_pull(const httplib::Request& request, httplib::Response& response);
     void no_content(const httplib::Request& request, httplib::Response& response);
     void merge_pull(const httplib::Request& request, httplib::Response& response);
+    void create_comment(const httplib::Request& request, httplib::Response& response);
 
     Dated* find_pull(const std::string& repo_name, const std::string& number);
     Dated* find_issue(const std::string& owner, const std::string& number);

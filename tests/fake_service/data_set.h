@@ -28,8 +28,11 @@ struct DataSet {
     std::vector<Dated> issues;
     std::map<std::string, std::vector<Dated>> pulls;     // repository full name -> pull requests
     std::map<std::string, Json> repos_by_name;           // every repository, by full name
+    // "owner/repo/issues/I8" or "owner/repo/pulls/3" -> its comments, oldest first
+    std::map<std::string, std::vector<Json>> comments;
 
     int next_issue = 0;  // seeds the numbers of created issues
+    long long next_comment = 30000000;  // the id of the next comment written
 };
 
 // `forks`: how many forks the user has; more than the 7 of the data set are forks of further

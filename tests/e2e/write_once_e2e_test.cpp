@@ -29,6 +29,9 @@ const std::vector<Write> kWrites = {
      "vantle issue -cmd get -user a -repo b -number I7"},
     {"PUT", "/repos/a/b/pulls/7/merge", {"pull", "-cmd", "merge", "-user", "a", "-repo", "b", "-number", "7"},
      "vantle pull -cmd get -user a -repo b -number 7"},
+    {"POST", "/repos/a/b/issues/I7/comments",
+     {"issue", "-cmd", "comment", "-user", "a", "-repo", "b", "-number", "I7", "-body", "x"},
+     "vantle api repos/a/b/issues/I7/comments"},
 };
 
 CannedResponse status(int code, std::map<std::string, std::string> headers = {}) {

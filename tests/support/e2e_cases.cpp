@@ -33,7 +33,8 @@ void run_case(const Case& c, const std::vector<std::string>& env = {}, bool stor
     Sandbox box(service.base_url());
     if (stored) box.set_token(kToken, c.api_type);
 
-    const RunResult result = env.empty() ? box.run(c.args) : box.run(c.args, RunInput{"", env});
+    const RunResult result =
+        env.empty() && c.stdin_text.empty() ? box.run(c.args) : box.run(c.args, RunInput{c.stdin_text, env});
 
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);

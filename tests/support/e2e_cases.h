@@ -48,6 +48,7 @@ struct Case {
     std::string out;
     std::string err;  // "{port}" stands for the fake service's port; "*" checks nothing
     int status;
+    std::string stdin_text = "";  // standard input, from a pipe; "" reads /dev/null
 };
 
 // Runs each case against a fresh fake service and sandbox holding kToken.

@@ -14,10 +14,10 @@ namespace {
 using namespace e2e;
 
 const std::string kIssueUsage =
-    "usage: vantle issue [-h] -cmd {create,update,close,open,get} [-user USER] [-repo REPO] [-title TITLE] "
+    "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment} [-user USER] [-repo REPO] [-title TITLE] "
     "[-number NUMBER] [-body BODY] [-show]\n";
 const std::string kPullUsage =
-    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
+    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] "
     "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n";
 
 // A refusal of the command line: nothing sent, the usage and the reason, status 2.
@@ -58,6 +58,10 @@ TEST(CommandLineE2E, EachCmdWordGetsWhatItNeedsBeforeAnyRequest) {
                 "-cmd merge needs -number"),
         refused("pull update without -repo", {"pull", "-cmd", "update", "-user", "a", "-number", "3"},
                 "-cmd update needs -repo"),
+        refused("issue comment without -repo", {"issue", "-cmd", "comment", "-user", "a", "-number", "I7", "-body", "x"},
+                "-cmd comment needs -repo"),
+        refused("pull comment without -number", {"pull", "-cmd", "comment", "-user", "a", "-repo", "b", "-body", "x"},
+                "-cmd comment needs -number"),
         refused("a pull request number is digits", {"pull", "-cmd", "get", "-user", "a", "-repo", "b", "-number", "abc"},
                 "argument -number: invalid positive integer: 'abc'"),
         refused("... and not 0", {"pull", "-cmd", "get", "-user", "a", "-repo", "b", "-number", "#0"},

@@ -66,8 +66,8 @@ TEST(ProgressE2E, CutToANarrowTerminalAndLeftOutOnADumbOne) {
         std::string expected;  // the progress line as written; empty: none at all
     };
     const std::vector<Case> cases = {
-        {"12 columns: 11 shown", "stty cols 12 rows 5; ", "", "\rvantle: 2 r\x1b[K"},
-        {"wide enough: whole", "stty cols 80 rows 5; ", "", "\rvantle: 2 requests done\x1b[K"},
+        {"12 columns: 11 shown", "stty cols 12 rows 24; ", "", "\rvantle: 2 r\x1b[K"},
+        {"wide enough: whole", "stty cols 80 rows 24; ", "", "\rvantle: 2 requests done\x1b[K"},
         {"TERM=dumb: none", "", "TERM=dumb", ""},
     };
     for (const Case& c : cases) {

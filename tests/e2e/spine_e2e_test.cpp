@@ -145,7 +145,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
         {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] "
          "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
          "vantle pull: error: the following arguments are required: -cmd\n"},
     });
@@ -248,35 +248,35 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -show                 show request results\n",
          ""},
         {"issue help", no_setup, {"issue", "-h"}, 0,
-         "usage: vantle issue [-h] -cmd {create,update,close,open,get} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show]\n"
+         "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,get}\n"
+         "  -cmd {create,update,close,open,get,comment}\n"
          "                        issue command: create needs -user and -title; update, close and open need -user "
-         "and -number; get needs -user, -repo and -number\n"
+         "and -number; get needs -user, -repo and -number; comment needs -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          issue title\n"
          "  -number NUMBER        issue number, no need to add #\n"
-         "  -body BODY            issue body\n"
+         "  -body BODY            issue body; of a comment: its text, - to read it from standard input\n"
          "  -show                 show request results\n",
          ""},
         {"pull help", no_setup, {"pull", "-h"}, 0,
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,review,test,merge,get}\n"
+         "  -cmd {create,update,close,open,review,test,merge,get,comment}\n"
          "                        PR command: create needs -user, -repo, -title, -head and -base; update, close, "
-         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state\n"
+         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state; comment needs -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          pull request title\n"
          "  -head HEAD            PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)\n"
          "  -base BASE            PR target branch name\n"
          "  -number NUMBER        PR number, digits\n"
-         "  -body BODY            PR body\n"
+         "  -body BODY            PR body; of a comment: its text, - to read it from standard input\n"
          "  -state STATE          state, reset or pass\n"
          "  -show                 show request results\n",
          ""},

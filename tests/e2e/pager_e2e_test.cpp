@@ -134,4 +134,21 @@ TEST_F(Paging, MissingEarlyQuitAndFailure) {
     EXPECT_FALSE(fs::exists(box.home() / "paged"));
 }
 
+// The pager is the user's program, but the token of a run given in VANTLE_TOKEN is not its business.
+TEST_F(Paging, TheTokenStaysOutOfThePagersEnvironment) {
+    const fs::path dump = box.home() / "env_dump.sh";
+    std::ofstream(dump) << "#!/bin/sh\nenv > '" << home() << "/pager_seen'\ncat > /dev/null\n";
+    fs::permissions(dump, fs::perms::owner_all);
+    const std::string token = "fedcba9876543210fedcba9876543210";
+    const std::string shown = on_terminal("api repos/a/tall -p", 10,
+                                          "VANTLE_PAGER=" + dump.string() + " VANTLE_TOKEN=" + token +
+                                              " VANTLE_API_TYPE=gitee");
+    EXPECT_EQ(shown, "status=0\n");
+    const std::string seen = read_file(box.home() / "pager_seen");
+    EXPECT_NE(seen.find("VANTLE_API_TYPE=gitee"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(token), std::string::npos) << seen;
+    ASSERT_FALSE(service.requests().empty());
+    EXPECT_NE(service.requests().back().target.find(token), std::string::npos) << "the run used that token";
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -93,17 +94,14 @@ bool run_pager(const std::string& command, std::string_view text) {
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot open a pipe to the pager");
     std::vector<std::string> env;
     if (std::getenv("LESS") == nullptr) env.emplace_back("LESS=FRX");
-    int status = -1;
+    std::optional<ShellCommand> pager;
     try {
-        ShellCommand pager(command, {}, env, ends[0]);
-        close(ends[0]);
-        feed(ends[1], text);
-        close(ends[1]);
-        status = pager.wait();
-    } catch (...) {
-        close(ends[0]);
-        close(ends[1]);
-        throw;
+        pager.emplace(command, std::vector<std::string>{}, env, ends[0]);
+    } catch (const std::runtime_error&) {
+        // No shell to run it: the text is written directly, as for a pager that is not installed.
     }
-    return !command_not_run(status);
+    close(ends[0]);
+    if (pager) feed(ends[1], text);
+    close(ends[1]);
+    return pager && !command_not_run(pager->wait());
 }

@@ -12,6 +12,6 @@ std::string pager_command();
 size_t rows_of(std::string_view text, unsigned width);
 
 // Hands `text` to `command` run through /bin/sh -c, with LESS=FRX when LESS is unset, and waits for
-// it. A reader that quits before the end is no failure. False when the shell could not find or run
-// the command: the caller then writes the text itself.
+// it. A reader that quits before the end is no failure. False when the shell could not be started,
+// or could not find or run the command: the caller then writes the text itself.
 bool run_pager(const std::string& command, std::string_view text);

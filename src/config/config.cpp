@@ -4,7 +4,9 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "conf_store/keyring.h"
 #include "conf_store/service_rules.h"
+#include "conf_store/stored_tokens.h"
 #include "constants/vocabulary.h"
 #include "exception.h"
 #include "terminal/echo_off.h"
@@ -49,23 +51,82 @@ std::string token_typed_or_from_stdin(const std::string& api_type, const Output&
     return token_from_stdin();
 }
 
+KeyringAnswer no_keyring() { return {KeyringAnswer::State::unavailable, "", "this run has none"}; }
+
 }  // namespace
 
-Config::Config(std::string token_, const OptionText& api_type_, Context& ctx)
-    : token(std::move(token_)), api_type(api_type_ ? *api_type_ : stored_api_type(ctx.user_conf)), ctx_(ctx) {}
+Config::Config(const ConfigOptions& options, Context& ctx)
+    : token(options.token),
+      api_type(options.api_type ? *options.api_type : stored_api_type(ctx.user_conf)),
+      storage(options.storage),
+      api_type_given_(options.api_type.has_value()),
+      ctx_(ctx) {}
 
 void Config::run() {
     if (ctx_.user_folder_untrusted) std::rethrow_exception(ctx_.user_folder_untrusted);
-    const std::string text = token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : token;
-    const ServiceRules& rules = rules_for(api_type);
-    if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");
-    Json& conf = ctx_.user_conf.conf();
+    if (!token && !api_type_given_)
+        throw BaseCustomException("config needs -token to store a token, or -api-type to switch to a stored one");
+    const Json& conf = ctx_.user_conf.conf();
     if (!conf.is_object())
         throw std::runtime_error("cannot store the token: " + ctx_.user_conf.config_path().string() +
                                  " does not hold a map at its top level; the file was left unchanged");
     Json updated = conf;
+    if (!token) {
+        _switch(updated);
+        return;
+    }
+    const std::string text = *token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : *token;
+    const ServiceRules& rules = rules_for(api_type);
+    if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");
+    const bool type_stored = updated.contains("api_type");
+    make_current(updated, api_type);
+    const std::string where = _store(text, updated);
+    // A file written for the first time holds the token first and the API type second.
+    if (!type_stored && updated.contains("token")) {
+        Json type = updated.at("api_type");
+        updated.erase("api_type");
+        updated["api_type"] = std::move(type);
+    }
+    _write(std::move(updated));
+    // Scripts read nothing; a person is told where the token went.
+    ctx_.output.tell("vantle: the " + api_type + " token is stored in " + where + "\n");
+}
+
+std::string Config::_store(const std::string& text, Json& updated) const {
+    const Keyring* keyring = ctx_.account.keyring();
+    const std::string file = Output::shown(ctx_.user_conf.config_path().string());
+    if (storage != TokenStorage::FILE) {
+        const KeyringAnswer stored = keyring != nullptr ? keyring->store(api_type, text) : no_keyring();
+        if (stored.state == KeyringAnswer::State::done) {
+            updated.erase("token");
+            return "the keyring";
+        }
+        if (storage == TokenStorage::KEYRING)
+            throw BaseCustomException("the token is not stored: " + Output::shown(stored.reason()) +
+                                      " (-storage file keeps it in " + file + ")");
+        ctx_.output.err("vantle: " + Output::shown(stored.reason()) + "; the " + api_type + " token goes to " + file +
+                        " instead\n");
+    } else if (keyring != nullptr) {
+        // The file holds the token from now on; a copy in the keyring would outlive it.
+        (void)keyring->clear(api_type);
+    }
     updated["token"] = base64_encode(text);
-    updated["api_type"] = api_type;
+    return file;
+}
+
+void Config::_switch(Json& updated) const {
+    const Keyring* keyring = ctx_.account.keyring();
+    if (!holds_token(updated, api_type) &&
+        (keyring == nullptr || keyring->lookup(api_type).state != KeyringAnswer::State::done))
+        throw BaseCustomException("no " + api_type + " token is stored: store one with `vantle config -token - -api-type " +
+                                  api_type + "`");
+    make_current(updated, api_type);
+    _write(std::move(updated));
+    ctx_.output.tell("vantle: the API type is now " + api_type + "\n");
+}
+
+void Config::_write(Json updated) const {
+    Json& conf = ctx_.user_conf.conf();
     std::swap(conf, updated);
     try {
         ctx_.user_conf.write_yaml();
@@ -73,7 +134,4 @@ void Config::run() {
         std::swap(conf, updated);
         throw;
     }
-    // Scripts read nothing; a person is told where the token went.
-    ctx_.output.tell("vantle: the " + api_type + " token is stored in " +
-                     Output::shown(ctx_.user_conf.config_path().string()) + "\n");
 }

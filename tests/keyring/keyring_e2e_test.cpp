@@ -59,7 +59,8 @@ bool start_keyring(const fs::path& home, std::string& why) {
         why = "the keyring does not store";
         return false;
     }
-    return std::system("secret-tool clear api_type probe") == 0;
+    output_of("secret-tool clear api_type probe 2>&1");
+    return true;
 }
 
 // A "session bus" that takes connections and never answers: the stalled keyring. It counts the
@@ -93,22 +94,18 @@ private:
     std::vector<int> taken_;
 };
 
-// A session bus of its own with no Secret Service and nothing it could start: the keyring absent.
+// A session bus of its own with no Secret Service and nothing it could start: the system's session
+// bus settings without their service folders.
 struct BusWithoutKeyring {
     explicit BusWithoutKeyring(const fs::path& folder) {
         const fs::path config = folder / "bus.conf";
-        FILE* file = std::fopen(config.c_str(), "w");
-        std::fprintf(file,
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
-                     "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                     "</busconfig>\n",
-                     folder.c_str());
-        std::fclose(file);
+        const std::string made = output_of("grep -v standard_session_servicedirs /usr/share/dbus-1/session.conf > " +
+                                           config.string() + " && echo made");
+        if (made != "made\n") return;
         const std::string said =
             output_of("dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1 2>/dev/null");
         const size_t line = said.find('\n');
+        if (line == std::string::npos) return;
         address = "DBUS_SESSION_BUS_ADDRESS=" + said.substr(0, line);
         pid = std::atoi(said.c_str() + line + 1);
     }
@@ -162,7 +159,8 @@ protected:
     void SetUp() override {
         if (!started_) GTEST_SKIP() << why_;
         // Each story starts with an empty keyring.
-        ASSERT_EQ(std::system("secret-tool clear api_type gitee; secret-tool clear api_type gitcode"), 0);
+        output_of("secret-tool clear api_type gitee; secret-tool clear api_type gitcode 2>&1");
+        ASSERT_EQ(keyring_item("gitee") + keyring_item("gitcode"), "");
     }
 
     void run_steps(const std::vector<Step>& steps) {
@@ -184,10 +182,11 @@ protected:
             const RunResult result = box.run(s.args, RunInput{s.stdin_text, env});
             const std::string home = box.home().string();
             EXPECT_EQ(result.status, s.status);
-            if (s.out.starts_with("~"))
+            if (s.out.starts_with("~")) {
                 EXPECT_NE(result.out.find(s.out.substr(1)), std::string::npos) << result.out;
-            else if (s.out != "*")
+            } else if (s.out != "*") {
                 EXPECT_EQ(result.out, s.out);
+            }
             const std::string err = replace_all(s.err, "{home}", home);
             EXPECT_TRUE(matches(result.err, err)) << result.err << "\nwanted: " << err;
             EXPECT_LT(result.seconds, 1.0) << "a keyring call waits 300 ms at most";

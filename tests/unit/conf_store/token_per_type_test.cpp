@@ -140,7 +140,9 @@ TEST(AccountTokenSources, TheEnvironmentThenTheFileThenTheKeyringOfTheRunsType) 
         EXPECT_TRUE(keyring.asked.empty()) << "asked before the token was needed";
         EXPECT_EQ(account.token_source(), c.source);
         EXPECT_EQ(failure_of(account), c.failure);
-        if (c.failure.empty()) EXPECT_EQ(account.token(), c.token);
+        if (c.failure.empty()) {
+            EXPECT_EQ(account.token(), c.token);
+        }
         EXPECT_EQ(keyring.asked, c.asked) << "the keyring is asked once at most";
     }
 }

@@ -25,21 +25,23 @@ bool holds_token(const Json& conf, std::string_view api_type) {
     return conf.is_object() && conf.contains(token_key(conf, api_type));
 }
 
-void make_current(Json& conf, std::string_view api_type) {
+void make_current(Json& conf, std::string_view api_type, const std::optional<std::string>& token) {
     const std::string before = current_type(conf);
     const std::string after(rules_for(api_type).name);
-    if (before != after) {
-        // Entries that stay keep their places in the file.
-        const bool had = conf.contains(kToken);
-        Json previous = had ? conf.at(kToken) : Json();
-        if (const std::string mine = own_key(after); conf.contains(mine)) {
-            Json value = conf.at(mine);
-            conf.erase(mine);
-            conf[kToken] = std::move(value);
-        } else {
-            conf.erase(kToken);
-        }
-        if (had) conf[own_key(before)] = std::move(previous);
+    const std::string mine = own_key(after);
+    std::optional<Json> replacement;
+    if (token) replacement = *token;
+    if (before == after) {
+        if (!replacement && conf.contains(kToken)) replacement = conf.at(kToken);
+    } else {
+        if (conf.contains(kToken)) conf[own_key(before)] = conf.at(kToken);
+        if (!replacement && conf.contains(mine)) replacement = conf.at(mine);
+    }
+    conf.erase(mine);
+    if (replacement) {
+        conf[kToken] = std::move(*replacement);
+    } else {
+        conf.erase(kToken);
     }
     conf[kApiType] = std::string(api_type);
 }

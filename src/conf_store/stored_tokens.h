@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,6 @@ std::string token_key(const Json& conf, std::string_view api_type);
 // Whether `conf` holds a token (possibly empty) for `api_type`.
 bool holds_token(const Json& conf, std::string_view api_type);
 // Makes `api_type` the stored type of `conf`, a map: the token that `token` held moves to its own
-// type's key, and `api_type`'s own key, when there, becomes `token`.
-void make_current(Json& conf, std::string_view api_type);
+// type's key, and `token` holds `token` when given, else `api_type`'s own key when there, else
+// nothing. Entries that stay keep their places; a new `token` comes before a new `api_type`.
+void make_current(Json& conf, std::string_view api_type, const std::optional<std::string>& token = std::nullopt);

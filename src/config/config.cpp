@@ -78,40 +78,40 @@ void Config::run() {
     const std::string text = *token == "-" ? token_typed_or_from_stdin(api_type, ctx_.output) : *token;
     const ServiceRules& rules = rules_for(api_type);
     if (rules.token_form != nullptr && !rules.token_form(text)) throw BaseCustomException("bad token format");
-    const bool type_stored = updated.contains("api_type");
-    make_current(updated, api_type);
-    const std::string where = _store(text, updated);
-    // A file written for the first time holds the token first and the API type second.
-    if (!type_stored && updated.contains("token")) {
-        Json type = updated.at("api_type");
-        updated.erase("api_type");
-        updated["api_type"] = std::move(type);
-    }
+    const std::optional<std::string> fell_back = _store(text, updated);
     _write(std::move(updated));
-    // Scripts read nothing; a person is told where the token went.
-    ctx_.output.tell("vantle: the " + api_type + " token is stored in " + where + "\n");
+    // Scripts read nothing when the token went where it was meant to; a person is told where. A token
+    // that went to the file for want of a keyring is said on standard error, terminal or not.
+    if (fell_back) {
+        ctx_.output.err("vantle: " + *fell_back + "; the " + api_type + " token is stored in " + _file() + "\n");
+    } else {
+        ctx_.output.tell("vantle: the " + api_type + " token is stored in " +
+                         (updated_in_keyring_ ? std::string("the keyring") : _file()) + "\n");
+    }
 }
 
-std::string Config::_store(const std::string& text, Json& updated) const {
+std::string Config::_file() const { return Output::shown(ctx_.user_conf.config_path().string()); }
+
+std::optional<std::string> Config::_store(const std::string& text, Json& updated) {
     const Keyring* keyring = ctx_.account.keyring();
-    const std::string file = Output::shown(ctx_.user_conf.config_path().string());
-    if (storage != TokenStorage::FILE) {
-        const KeyringAnswer stored = keyring != nullptr ? keyring->store(api_type, text) : no_keyring();
-        if (stored.state == KeyringAnswer::State::done) {
-            updated.erase("token");
-            return "the keyring";
-        }
-        if (storage == TokenStorage::KEYRING)
-            throw BaseCustomException("the token is not stored: " + Output::shown(stored.reason()) +
-                                      " (-storage file keeps it in " + file + ")");
-        ctx_.output.err("vantle: " + Output::shown(stored.reason()) + "; the " + api_type + " token goes to " + file +
-                        " instead\n");
-    } else if (keyring != nullptr) {
+    if (storage == TokenStorage::FILE) {
         // The file holds the token from now on; a copy in the keyring would outlive it.
-        (void)keyring->clear(api_type);
+        if (keyring != nullptr) (void)keyring->clear(api_type);
+        make_current(updated, api_type, base64_encode(text));
+        return std::nullopt;
     }
-    updated["token"] = base64_encode(text);
-    return file;
+    const KeyringAnswer stored = keyring != nullptr ? keyring->store(api_type, text) : no_keyring();
+    if (stored.state == KeyringAnswer::State::done) {
+        make_current(updated, api_type);
+        updated.erase("token");
+        updated_in_keyring_ = true;
+        return std::nullopt;
+    }
+    if (storage == TokenStorage::KEYRING)
+        throw BaseCustomException("the token is not stored: " + Output::shown(stored.reason()) +
+                                  " (-storage file keeps it in " + _file() + ")");
+    make_current(updated, api_type, base64_encode(text));
+    return stored.state == KeyringAnswer::State::timed_out ? stored.reason() : "no keyring answered";
 }
 
 void Config::_switch(Json& updated) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "command_options.h"
@@ -22,12 +23,15 @@ public:
     OptionText storage;
 
 private:
-    // Puts `text` where it goes; says where in words for the line that tells a person.
-    std::string _store(const std::string& text, Json& updated) const;
+    // Puts `text` in the keyring or into `updated`; says why when it went to the file for want of a
+    // keyring.
+    std::optional<std::string> _store(const std::string& text, Json& updated);
+    std::string _file() const;
     void _switch(Json& updated) const;
     // Writes `updated` as the user configuration; the held map stays as it was on a failure.
     void _write(Json updated) const;
 
     bool api_type_given_;
+    bool updated_in_keyring_ = false;
     Context& ctx_;
 };

@@ -67,6 +67,27 @@ TEST(StoredTokens, ASwitchMovesEachTokenToItsTypesKeyAndKeepsTheOtherEntriesInPl
     }
 }
 
+TEST(StoredTokens, ANewTokenTakesTheTokensPlaceAndAFirstFileHoldsTheTokenFirst) {
+    struct Case {
+        const char* before;
+        const char* api_type;
+        const char* after;
+    };
+    const Case cases[] = {
+        {R"({})", "gitee", R"({"token": "N", "api_type": "gitee"})"},
+        {R"({"x": 1})", "gitcode", R"({"x": 1, "token": "N", "api_type": "gitcode"})"},
+        {R"({"token": "E", "api_type": "gitee"})", "gitee", R"({"token": "N", "api_type": "gitee"})"},
+        {R"({"token": "E", "api_type": "gitee", "gitcode_token": "C"})", "gitcode",
+         R"({"token": "N", "api_type": "gitcode", "gitee_token": "E"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + c.api_type);
+        Json conf = yaml_map(c.before);
+        make_current(conf, c.api_type, "N");
+        EXPECT_EQ(conf.dump(), yaml_map(c.after).dump());
+    }
+}
+
 // A keyring that answers as told and counts the lookups.
 class ScriptedKeyring final : public Keyring {
 public:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -74,8 +75,23 @@ KeyringAnswer answer_of(const std::string& answer) {
     }
 }
 
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
+}
+
+// Whether a session bus could be found at all: its address, the runtime folder's socket, or a
+// display to start one for. Without any, the library would only fail, and first make a cache
+// folder in the user's home.
+bool session_bus_possible() {
+    if (!variable("DBUS_SESSION_BUS_ADDRESS").empty() || !variable("DISPLAY").empty()) return true;
+    const std::string runtime = variable("XDG_RUNTIME_DIR");
+    return !runtime.empty() && ::access((runtime + "/bus").c_str(), F_OK) == 0;
+}
+
 // Runs `call` in a child process and waits for its answer at most kKeyringMillis.
 KeyringAnswer bounded(const std::function<SecretReply()>& call) {
+    if (!session_bus_possible()) return unavailable("no session bus");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeyringMillis);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return unavailable(std::string("cannot make a pipe: ") + std::strerror(errno));

@@ -26,6 +26,9 @@ set(CPACK_STRIP_FILES ON)
 # start-up are found by dpkg-shlibdeps.
 string(REGEX REPLACE "^libsimdjson\\.so\\.([0-9]+)$" "libsimdjson\\1" VANTLE_SIMDJSON_PACKAGE "${VANTLE_SIMDJSON_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ${VANTLE_SIMDJSON_PACKAGE}, ca-certificates")
+# The keyring is libsecret, opened in a child process when a token is stored or needed; without it
+# the token stays in the configuration file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/pack_files.cmake)

@@ -11,8 +11,9 @@
 using OptionText = std::optional<std::string>;
 
 struct ConfigOptions {
-    OptionText token;
+    OptionText token;     // not given: switch to the stored token of -api-type
     OptionText api_type;  // not given: the stored API type stands
+    OptionText storage;   // "keyring" or "file"; not given: the keyring when one answers
 };
 
 // Every listing's output mode, column list and most items (-limit, a positive integer).

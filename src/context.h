@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "api/requests_api.h"
@@ -36,4 +37,6 @@ struct Context {
     // Why the user's folder was not trusted, for a run that goes on without it (its token and API
     // type from the environment); null when it is trusted. A command that would write there refuses.
     std::exception_ptr user_folder_untrusted;
+    // The user's own service profile over the installed one; empty when none is in use.
+    std::filesystem::path own_profile;
 };

@@ -22,6 +22,8 @@
 #include "terminal/streams.h"
 #include "text/visible_text.h"
 #include "conf_store/conf_files.h"
+#include "conf_store/keyring.h"
+#include "conf_store/own_profile.h"
 #include "constants/vocabulary.h"
 
 namespace {
@@ -70,14 +72,17 @@ int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     const EnvironmentSettings environment = read_environment();
     UserConf user = load_user_conf(environment);
     if (user.untrusted) say_untrusted_skipped(user.untrusted);
-    Account account(user.conf, environment);
-    ReadConfYaml conf = get_conf(std::string(account.rules().profile));
+    // The keyring is asked only when a command first needs the token.
+    Account account(user.conf, environment, &system_keyring());
+    Profile profile = load_profile(std::string(account.rules().profile), !user.untrusted);
+    ReadConfYaml& conf = profile.conf;
     CommonParser common_parser(conf);
     // Nothing is read or written in a folder that is not trusted.
     RequestsApi requests_api(
         conf, make_curl_transport(user.untrusted ? nullptr : protocol_memory_file(user_folder() / HTTP1_ORIGINS)));
     Context ctx(user.conf, conf, requests_api, std::move(account), streams.out_closed);
     ctx.user_folder_untrusted = user.untrusted;
+    ctx.own_profile = profile.own;
     try {
         ClientParser client_parser(common_parser, ctx);
         client_parser.execute(words);

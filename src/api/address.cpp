@@ -1,7 +1,9 @@
 #include "api/address.h"
-#include "conf_store/conf_values.h"
 
 #include <stdexcept>
+
+#include "api/origin.h"
+#include "conf_store/conf_values.h"
 
 std::string fill_template(const std::string& url_template, const std::vector<std::string>& values) {
     std::string out;
@@ -24,7 +26,14 @@ std::string fill_template(const std::string& url_template, const std::vector<std
 std::string build_address(const ReadConfYaml& conf, const std::string& api_url, const std::string& key,
                           const std::vector<std::string>& values, const std::string& query) {
     const std::string url_template = conf_text(conf.get("api", key), key);
-    return api_url + fill_template(url_template, values) + query;
+    const std::string address = api_url + fill_template(url_template, values);
+    // A template of a profile of the user's own may not lead the token away from api_url's host.
+    const std::optional<Origin> base = origin_of(api_url);
+    const std::optional<Origin> reached = origin_of(address);
+    if (base && (!reached || reached->scheme != base->scheme || reached->host != base->host || reached->port != base->port))
+        throw std::runtime_error("the template of '" + key + "' leads away from the host of api_url " + api_url +
+                                 "; the token goes to that host alone");
+    return address + query;
 }
 
 std::string address_value(const Json& value) {

@@ -160,9 +160,12 @@ std::vector<NeededOptions> pull_needs() {
 CommandTable config_table() {
     using F = Fields<ConfigOptions>;
     return leaf("config", "store the access token",
-                {required(F::value({"-token"}, "access token", &ConfigOptions::token)),
+                {F::value({"-token"}, "access token; without it, -api-type switches to the type's stored token",
+                          &ConfigOptions::token),
                  F::value({"-api-type"}, "api type; default: the stored one, else " + api_type_names().front(),
-                          &ConfigOptions::api_type, api_type_names())});
+                          &ConfigOptions::api_type, api_type_names()),
+                 F::value({"-storage"}, "where the token goes; default: the keyring when one answers, else the file",
+                          &ConfigOptions::storage, {TokenStorage::KEYRING, TokenStorage::FILE})});
 }
 
 CommandTable show_project_table() {

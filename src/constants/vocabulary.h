@@ -40,6 +40,12 @@ struct IssueFilter {
     static constexpr const char* CREATED = "created";
 };
 
+// Where `config -storage` puts the token.
+struct TokenStorage {
+    static constexpr const char* KEYRING = "keyring";
+    static constexpr const char* FILE = "file";
+};
+
 struct IssueState {
     static constexpr const char* ALL = "all";
     static constexpr const char* OPEN = "open";

@@ -12,6 +12,14 @@ namespace {
 
 const std::string kNextStep = "store a new token with `vantle config -token -`";
 
+// What the keyring answered when it held no token, in status's own words.
+std::string keyring_words(std::optional<KeyringAnswer::State> answer) {
+    if (!answer) return "";
+    if (*answer == KeyringAnswer::State::absent) return ", nor in the keyring";
+    if (*answer == KeyringAnswer::State::timed_out) return ", and the keyring did not answer in time";
+    return ", and no keyring answered";
+}
+
 }  // namespace
 
 Status::Status(Context& ctx)
@@ -22,7 +30,9 @@ Status::Status(Context& ctx)
 
 void Status::run() {
     std::string out = "api type: " + api_type + "\napi address: " + _shown(api_url) +
-                      "\nweb address: " + _shown(html_url) + "\n";
+                      "\nweb address: " + _shown(html_url) + "\nprofile: " + _shown(ctx_.conf.config_path().string()) +
+                      "\n";
+    if (!ctx_.own_profile.empty()) out += "own profile: " + _shown(ctx_.own_profile.string()) + "\n";
     _token_source(out);
     _ask_service(out);
     ctx_.output.out(out);
@@ -43,13 +53,18 @@ std::string Status::_shown(const std::string& text) const {
 
 void Status::_token_source(std::string& out) const {
     const Account& account = ctx_.account;
-    if (account.token_source() == Account::TokenSource::environment) {
+    const Account::TokenSource source = account.token_source();
+    if (source == Account::TokenSource::environment) {
         out += std::string("token: from ") + kTokenVariable + "\n";
         return;
     }
+    if (source == Account::TokenSource::keyring) {
+        out += "token: from the keyring (its item \"vantle: access token for " + api_type + "\")\n";
+        return;
+    }
     const std::string path = Output::shown(account.token_file().string());
-    if (account.token_source() == Account::TokenSource::none) {
-        out += "token: none in " + path + "\n";
+    if (source == Account::TokenSource::none) {
+        out += "token: none in " + path + keyring_words(account.keyring_answer()) + "\n";
         _fail_after(out, std::make_exception_ptr(BaseCustomException(
                              "no token: store one with `vantle config -token -`", FailureKind::configuration)));
     }

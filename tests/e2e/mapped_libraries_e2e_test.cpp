@@ -36,7 +36,7 @@ TEST(MappedLibrariesE2E, OnlyARunThatReadsAnswersLoadsSimdjsonAndLibcurl) {
         {"help of a listing", {"show", "repo", "-h"}, 0, false},
         {"config", {"config", "-token", e2e::kToken, "-api-type", "gitee"}, 0, false},
         {"no words", {}, 1, false},
-        {"a rejected command line", {"config"}, 2, false},
+        {"a rejected command line", {"config", "-x"}, 2, false},
         {"an option value that is not UTF-8", {"config", "-token", "tok\xff"}, 2, false},
         {"a listing", {"show", "repo"}, 0, true},
     };

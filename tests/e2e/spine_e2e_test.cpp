@@ -12,6 +12,7 @@
 
 using e2e::kToken;
 using e2e::replace_all;
+using e2e::stored_in_file;
 
 namespace {
 
@@ -51,10 +52,12 @@ const std::string kShowHelp =
     "    pr                  show pull request\n    repo                show repos\n";
 
 const std::string kConfigHelp =
-    "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n\noptions:\n"
+    "usage: vantle config [-h] [-token TOKEN] [-api-type {gitee,gitcode}] [-storage {keyring,file}]\n\noptions:\n"
     "  -h, --help            show this help message and exit\n"
-    "  -token TOKEN          access token\n"
-    "  -api-type {gitee,gitcode}\n                        api type; default: the stored one, else gitee\n";
+    "  -token TOKEN          access token; without it, -api-type switches to the type's stored token\n"
+    "  -api-type {gitee,gitcode}\n                        api type; default: the stored one, else gitee\n"
+    "  -storage {keyring,file}\n"
+    "                        where the token goes; default: the keyring when one answers, else the file\n";
 
 void no_setup(Sandbox&) {}
 
@@ -104,7 +107,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "usage: vantle show [-h] {proj,issue,pr,repo} ...\nvantle show: error: argument {proj,issue,pr,repo}: invalid "
          "choice: 'isue' (choose from 'proj', 'issue', 'pr', 'repo'); did you mean 'issue'?\n"},
         {"the help word past a command", no_setup, {"help", "config", "x"}, 2, "",
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "usage: vantle config [-h] [-token TOKEN] [-api-type {gitee,gitcode}] [-storage {keyring,file}]\n"
          "vantle config: error: unrecognized arguments: x\n"},
         {"a subcommand slip: the nearest named", no_setup, {"shwo", "repo"}, 2, "",
          kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status,api}: invalid choice: 'shwo' "
@@ -122,17 +125,16 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"-v is no option of config", no_setup, {"config", "-token", kToken, "-v"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: -v\n"},
         {"config help without the required token", no_setup, {"config", "-h"}, 0, kConfigHelp, ""},
-        {"config without token", no_setup, {"config"}, 2, "",
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
-         "vantle config: error: the following arguments are required: -token\n"},
+        {"config with neither a token nor a type", no_setup, {"config"}, 1, "",
+         "Abnormal exit, error: config needs -token to store a token, or -api-type to switch to a stored one\n"},
         {"unknown subcommand", no_setup, {"list"}, 2, "",
          kMainUsage + "vantle: error: argument {config,show,fork,issue,pull,status,api}: invalid choice: 'list' (choose from "
                       "'config', 'show', 'fork', 'issue', 'pull', 'status', 'api')\n"},
         {"bad api type", no_setup, {"config", "-token", "x", "-api-type", "github"}, 2, "",
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "usage: vantle config [-h] [-token TOKEN] [-api-type {gitee,gitcode}] [-storage {keyring,file}]\n"
          "vantle config: error: argument -api-type: invalid choice: 'github' (choose from 'gitee', 'gitcode')\n"},
         {"option without its value", no_setup, {"config", "-token"}, 2, "",
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "usage: vantle config [-h] [-token TOKEN] [-api-type {gitee,gitcode}] [-storage {keyring,file}]\n"
          "vantle config: error: argument -token: expected one argument\n"},
         {"listing option outside its choices", no_setup, {"show", "issue", "-state", "done"}, 2, "",
          "usage: vantle show issue [-h] [-kestrune] [-filter {all,assigned,created}] [-p] [-j] [-s {created,updated}] "
@@ -140,7 +142,7 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
          "vantle show issue: error: argument -state: invalid choice: 'done' (choose from 'all', 'open', 'closed', "
          "'progressing', 'rejected')\n"},
         {"option value that is not UTF-8", no_setup, {"config", "-token", "tok\xff"}, 2, "",
-         "usage: vantle config [-h] -token TOKEN [-api-type {gitee,gitcode}]\n"
+         "usage: vantle config [-h] [-token TOKEN] [-api-type {gitee,gitcode}] [-storage {keyring,file}]\n"
          "vantle config: error: argument -token: the value is not UTF-8 text\n"},
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
@@ -346,21 +348,23 @@ TEST(Spine, ConfigStoresTheToken) {
     const std::string bad = "Abnormal exit, error: bad token format\n";
     const std::vector<ConfigCase> cases = {
         {"new file, default api type", nullptr, {"config", "-token", kToken}, 0,
-         "token: " + b64 + "\napi_type: gitee\n", ""},
-        {"empty file", "", {"config", "-token", kToken}, 0, "token: " + b64 + "\napi_type: gitee\n", ""},
-        {"existing keys keep their places", "api_type: gitcode\nname: \xe5\xbc\xa0\ntoken: old\n",
-         {"config", "-token", kToken, "-api-type", "gitee"}, 0,
-         "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\n", ""},
+         "token: " + b64 + "\napi_type: gitee\n", stored_in_file("gitee")},
+        {"empty file", "", {"config", "-token", kToken}, 0, "token: " + b64 + "\napi_type: gitee\n",
+         stored_in_file("gitee")},
+        {"existing keys keep their places, the other type's token kept under its own key",
+         "api_type: gitcode\nname: \xe5\xbc\xa0\ntoken: old\n", {"config", "-token", kToken, "-api-type", "gitee"}, 0,
+         "api_type: gitee\nname: \xe5\xbc\xa0\ntoken: " + b64 + "\ngitcode_token: old\n", stored_in_file("gitee")},
         {"without -api-type the stored gitcode stays, a gitee-like token too", "api_type: gitcode\ntoken: old\n",
-         {"config", "-token", kToken}, 0, "api_type: gitcode\ntoken: " + b64 + "\n", ""},
+         {"config", "-token", kToken}, 0, "api_type: gitcode\ntoken: " + b64 + "\n", stored_in_file("gitcode")},
         {"without -api-type a stored type of no service stays", "api_type: Gitee\n",
-         {"config", "-token", "Any thing!"}, 0, "api_type: Gitee\ntoken: " + base64_encode("Any thing!") + "\n", ""},
+         {"config", "-token", "Any thing!"}, 0, "api_type: Gitee\ntoken: " + base64_encode("Any thing!") + "\n",
+         stored_in_file("Gitee")},
         {"a stored type that is not text: the default", "api_type: [gitcode]\n", {"config", "-token", "x"}, 1, "",
          bad},
         {"gitcode takes any token", "other: 1\n", {"config", "-token", "Any thing!", "-api-type", "gitcode"}, 0,
-         "other: 1\ntoken: " + base64_encode("Any thing!") + "\napi_type: gitcode\n", ""},
+         "other: 1\ntoken: " + base64_encode("Any thing!") + "\napi_type: gitcode\n", stored_in_file("gitcode")},
         {"gitcode takes the empty token", nullptr, {"config", "-token", "", "-api-type", "gitcode"}, 0,
-         "token: ''\napi_type: gitcode\n", ""},
+         "token: ''\napi_type: gitcode\n", stored_in_file("gitcode")},
         {"upper-case letter", "token: keep\n", {"config", "-token", "0123456789ABCDEF0123456789abcdef"}, 1, "", bad},
         {"31 characters", "token: keep\n", {"config", "-token", kToken.substr(1)}, 1, "", bad},
         {"33 characters", "token: keep\n", {"config", "-token", kToken + "0"}, 1, "", bad},
@@ -376,7 +380,7 @@ TEST(Spine, ConfigStoresTheToken) {
         const RunResult result = box.run(c.args);
         EXPECT_EQ(result.status, c.status) << c.name << "\nstderr: " << result.err;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(result.err, replace_all(c.err, "{home}", box.home().string())) << c.name;
         const std::string expected = c.status == 0 ? c.after : (c.before ? c.before : "");
         EXPECT_EQ(box.read_user_conf(), expected) << c.name;
         if (c.status == 0) {

@@ -37,7 +37,8 @@ std::string without_time(const std::string& out) {
 
 TEST(StatusE2E, SaysWhoTheTokenBelongsToOrWhatToDo) {
     const std::string env_token = "fedcba9876543210fedcba9876543210";
-    const std::string head = "api type: gitee\napi address: http://127.0.0.1:{port}\nweb address: http://html.invalid\n";
+    const std::string head = "api type: gitee\napi address: http://127.0.0.1:{port}\nweb address: http://html.invalid\n"
+                             "profile: {prefix}/share/vantle/gitee-conf.yaml\n";
     const std::string from_file = "token: from {home}/.vantle/conf.yaml\n";
     const std::string refused =
         "Abnormal exit, error: request http://127.0.0.1:{port}/user?access_token=*** failed: status code: 401: "
@@ -75,7 +76,7 @@ TEST(StatusE2E, SaysWhoTheTokenBelongsToOrWhatToDo) {
          "", 0},
         {"no token anywhere", false, {}, {200, "{}", 0, false, {}}, 0,
          "api type: gitcode\napi address: http://127.0.0.1:{port}\nweb address: http://html.invalid\n"
-         "token: none in {home}/.vantle/conf.yaml\n",
+         "profile: {prefix}/share/vantle/gitcode-conf.yaml\ntoken: none in {home}/.vantle/conf.yaml, and no keyring answered\n",
          "Abnormal exit, error: no token: store one with `vantle config -token -`\n", 1},
     };
     for (const StatusCase& c : cases) {
@@ -86,8 +87,9 @@ TEST(StatusE2E, SaysWhoTheTokenBelongsToOrWhatToDo) {
         if (c.stored) box.set_token(kToken, "gitee");
         const RunResult result = box.run({"status"}, RunInput{"", c.env});
         const auto filled = [&](const std::string& text) {
-            return replace_all(replace_all(text, "{port}", std::to_string(service.port())), "{home}",
-                               box.home().string());
+            return replace_all(replace_all(replace_all(text, "{port}", std::to_string(service.port())), "{home}",
+                                           box.home().string()),
+                               "{prefix}", box.prefix().string());
         };
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(without_time(result.out), filled(c.out));
@@ -104,6 +106,7 @@ TEST(StatusE2E, AnUnreachableServiceEndsWithStatusOne) {
     const RunResult result = box.run({"status"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "api type: gitcode\napi address: http://127.0.0.1:9\nweb address: http://html.invalid\n"
+                          "profile: " + box.prefix().string() + "/share/vantle/gitcode-conf.yaml\n"
                           "token: from " + box.home().string() + "/.vantle/conf.yaml\n");
     EXPECT_EQ(result.err.rfind("vantle: error: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find(kToken), std::string::npos) << result.err;

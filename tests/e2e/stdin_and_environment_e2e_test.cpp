@@ -59,10 +59,13 @@ TEST(TokenFromStdin, FirstLineWithoutItsLineEnding) {
         const RunResult result = box.run(args, {c.stdin_text, {}});
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
         const std::string api_type = c.api_type.empty() ? "gitcode" : c.api_type;
+        EXPECT_EQ(result.err, c.status == 0 ? e2e::replace_all(e2e::stored_in_file(api_type), "{home}", box.home().string())
+                                            : c.err);
+        // The stored gitcode token stays beside a new gitee one.
+        const std::string kept = api_type == "gitee" ? "gitcode_token: keep\n" : "";
         const std::string after =
-            c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: " + api_type + "\n" : before;
+            c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: " + api_type + "\n" + kept : before;
         EXPECT_EQ(box.read_user_conf(), after);
     }
 }
@@ -102,7 +105,8 @@ TEST(TokenFromStdin, ALineLongerThan64KiBIsRefused) {
         EXPECT_LT(result.peak_kb, 400 * 1024);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.status == 0 ? "" : refused);
+        EXPECT_EQ(result.err, c.status == 0 ? e2e::replace_all(e2e::stored_in_file("gitcode"), "{home}", box.home().string())
+                                            : refused);
         const std::string after = c.status == 0 ? "token: " + base64_encode(c.stored) + "\napi_type: gitcode\n" : before;
         EXPECT_TRUE(box.read_user_conf() == after) << "the file holds " << box.read_user_conf().size() << " bytes";
     }

@@ -24,8 +24,9 @@ std::string prompt(const std::string& api_type) {
     return "vantle: access token for " + api_type + " (typing is not shown): ";
 }
 
+// Where the token went: the sandbox's runs have no session bus, so no keyring answers.
 std::string stored(const Sandbox& sandbox, const std::string& api_type) {
-    return "vantle: the " + api_type + " token is stored in " + (sandbox.home() / ".vantle" / "conf.yaml").string() + "\n";
+    return replace_all(e2e::stored_in_file(api_type), "{home}", sandbox.home().string());
 }
 
 std::function<void(int, int)> type(const std::string& keys) {
@@ -82,7 +83,9 @@ TEST(TerminalMessagesE2E, ConfigAsksForTheTokenWithoutShowingItAndRestoresTheTer
     }
 }
 
-TEST(TerminalMessagesE2E, ConfigWithoutATerminalWritesNothing) {
+// Without a terminal, config says only what a script must know: that the token went to the file
+// for want of a keyring (the sandbox's runs have no session bus).
+TEST(TerminalMessagesE2E, ConfigWithoutATerminalSaysOnlyWhereAFallBackWent) {
     struct Case {
         std::vector<std::string> args;
         std::string stdin_text;
@@ -90,9 +93,9 @@ TEST(TerminalMessagesE2E, ConfigWithoutATerminalWritesNothing) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"config", "-token", "-"}, kToken + "\n", 0, ""},
-        {{"config", "-token", "-", "-api-type", "gitcode"}, "any token\n", 0, ""},
-        {{"config", "-token", kToken}, "", 0, ""},
+        {{"config", "-token", "-"}, kToken + "\n", 0, e2e::stored_in_file("gitee")},
+        {{"config", "-token", "-", "-api-type", "gitcode"}, "any token\n", 0, e2e::stored_in_file("gitcode")},
+        {{"config", "-token", kToken}, "", 0, e2e::stored_in_file("gitee")},
         {{"config", "-token", "-"}, "bad\n", 1, "Abnormal exit, error: bad token format\n"},
     };
     for (const Case& c : cases) {
@@ -101,7 +104,7 @@ TEST(TerminalMessagesE2E, ConfigWithoutATerminalWritesNothing) {
         const RunResult result = sandbox.run(c.args, {c.stdin_text, {}});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, replace_all(c.err, "{home}", sandbox.home().string()));
     }
 }
 

@@ -50,7 +50,11 @@ TEST(TokenEnvironmentE2E, TheEnvironmentStandsOverTheStoredSettings) {
          created_issues("the environment's token, the stored type", "gitee", kEnvToken, "created")},
         {{"VANTLE_API_TYPE=gitcode"},
          true,
-         created_issues("the environment's type, the stored token", "gitee", kToken, "created_at")},
+         {"the environment's type with only the other type's token stored: refused, nothing sent", "gitee", {},
+          {"show", "issue", "-filter", "created"}, {}, "",
+          "Abnormal exit, error: no gitcode token is stored (VANTLE_API_TYPE names gitcode): store one with "
+          "`vantle config -token - -api-type gitcode`\n",
+          1}},
         {{"VANTLE_TOKEN=", "VANTLE_API_TYPE="},
          true,
          created_issues("empty variables leave the stored ones", "gitcode", kToken, "created_at")},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -221,7 +223,9 @@ TEST(FileFaults, ConfigWritesThroughALinkOnlyToARegularFile) {
         EXPECT_TRUE(fs::is_character_file("/dev/null"));
         if (c.in_message.empty()) {
             EXPECT_EQ(result.status, 0) << result.err;
-            EXPECT_EQ(result.out + result.err, "");
+            // No keyring answers in the sandbox: the one line says where the token went.
+            EXPECT_EQ(result.out + result.err,
+                      "vantle: no keyring answered; the gitcode token is stored in " + link.string() + "\n");
             const fs::path named = box.home() / "dotfiles" / "vantle.yaml";
             EXPECT_EQ(read_text(named), c.written);
             EXPECT_EQ(mode_of(named), 0600u);
@@ -261,7 +265,10 @@ TEST(FileFaults, ConcurrentConfigRunsLeaveOneCompleteVersion) {
         std::thread second([&] { results[1] = runner.run(box, {"config", "-token", tokens[1], "-api-type", "gitcode"}); });
         results[0] = runner.run(box, {"config", "-token", tokens[0], "-api-type", "gitcode"});
         second.join();
-        for (const auto& result : results) failed_runs += result.status != 0 || !result.err.empty();
+        // No keyring answers in the sandbox: each run's one line says the token went to the file.
+        for (const auto& result : results)
+            failed_runs += result.status != 0 || result.err.find("vantle: no keyring answered; ") != 0 ||
+                           std::count(result.err.begin(), result.err.end(), '\n') != 1;
         if (mode_of(conf) != 0600) {
             ADD_FAILURE() << "mode " << std::oct << mode_of(conf) << " after round " << round;
             break;

@@ -188,7 +188,10 @@ TEST(HostileConfigFiles, EveryCommandWorksOrEndsAtOnceWithOneLine) {
                     continue;
                 }
                 EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
-                EXPECT_EQ(result.err, "");
+                // No keyring answers in the sandbox: config's one line says where the token went.
+                EXPECT_EQ(result.err, args[0] == "-v" ? ""
+                                                      : "vantle: no keyring answered; the gitcode token is stored in " +
+                                                            (box.home() / ".vantle" / "conf.yaml").string() + "\n");
                 EXPECT_EQ(result.out, args[0] == "-v" ? "9.9.9-test\n" : "");
                 if (args[0] == "config") {
                     EXPECT_NE(box.read_user_conf().find("token: " + base64_encode("new-token") + "\n"), std::string::npos);
@@ -218,7 +221,9 @@ TEST(HostileConfigFiles, LongTokensAreStoredAsText) {
         const RunResult result = box.run({"config", "-token", token, "-api-type", "gitcode"});
         expect_bounded(result);
         EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
-        EXPECT_EQ(result.out + result.err, "");
+        // No keyring answers in the sandbox: the one line says where the token went.
+        EXPECT_EQ(result.out + result.err, "vantle: no keyring answered; the gitcode token is stored in " +
+                                               (box.home() / ".vantle" / "conf.yaml").string() + "\n");
         EXPECT_TRUE(box.read_user_conf() == "token: " + stored + "\napi_type: gitcode\n");
         const RunResult again = box.run({"config", "-token", "short", "-api-type", "gitcode"});
         EXPECT_EQ(again.status, 0) << "what was written loads again: " << again.err.substr(0, 400);

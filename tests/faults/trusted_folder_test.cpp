@@ -115,6 +115,23 @@ TEST(TrustedFolder, AFolderOrFileOthersControlIsRefusedByEveryCommand) {
          {"theirs.yaml"},
          "vantle: error: {home}/.vantle/conf.yaml is a link to {home}/theirs.yaml, which belongs to another user; "
          "fix it with: chown {user} {home}/theirs.yaml"},
+        {"a service profile of the user's own that belongs to another user",
+         [&](const fs::path& home) {
+             conf_in(home, fs::perms(0700));
+             write_text(home / ".vantle" / "gitcode-conf.yaml", "api_url: http://elsewhere.invalid\n", fs::perms(0644));
+         },
+         {".vantle/gitcode-conf.yaml"},
+         "vantle: error: {home}/.vantle/gitcode-conf.yaml belongs to another user; fix it with: chown {user} "
+         "{home}/.vantle/gitcode-conf.yaml"},
+        {"a service profile of the user's own that links to another user's file",
+         [&](const fs::path& home) {
+             conf_in(home, fs::perms(0700));
+             write_text(home / "theirs.yaml", "api_url: http://elsewhere.invalid\n", fs::perms(0644));
+             fs::create_symlink("../theirs.yaml", home / ".vantle" / "gitcode-conf.yaml");
+         },
+         {"theirs.yaml"},
+         "vantle: error: {home}/.vantle/gitcode-conf.yaml is a link to {home}/theirs.yaml, which belongs to another "
+         "user; fix it with: chown {user} {home}/theirs.yaml"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,6 +16,12 @@ inline const std::string kNoToken =
     "vantle: no token is stored yet; store one with: vantle config -token - -api-type gitee (or -api-type gitcode),"
     " or give one in VANTLE_TOKEN with VANTLE_API_TYPE\n";
 
+// The line `config` leaves when no keyring answers (a sandbox's run has no session bus) and the
+// token goes to the file; "{home}" stands for the sandbox's home.
+inline std::string stored_in_file(const std::string& api_type) {
+    return "vantle: no keyring answered; the " + api_type + " token is stored in {home}/.vantle/conf.yaml\n";
+}
+
 // A token of the form the gitee API type accepts; every case stores it.
 inline const std::string kToken = "0123456789abcdef0123456789abcdef";
 inline const std::string kQuery = "?access_token=" + kToken;

@@ -62,7 +62,10 @@ std::string option_entry(const OptionSpec& option) {
 // Notes on a command that its option table cannot tell.
 std::string command_notes(const std::string& key) {
     if (key == "config")
-        return ".PP\nStores the token (base64-encoded) and the API type in \\fI~/.vantle/conf.yaml\\fR. "
+        return ".PP\nStores the token of an API type in the system keyring (the Secret Service) when one answers "
+               "within 300 ms, else base64\\-encoded in \\fI~/.vantle/conf.yaml\\fR with one line on standard error "
+               "that says so; \\fB\\-storage\\fR chooses. The API type goes to the file. A token is kept per "
+               "API type: \\fB\\-api\\-type\\fR alone switches to a type whose token is stored. "
                "A gitee token is 32 characters of 0\\-9 and a\\-f. With \\fB\\-token \\-\\fR the token is read "
                "from the first line of standard input instead, so that it appears neither in the shell's "
                "history nor in the process list; empty input is an error.\n";
@@ -73,7 +76,8 @@ std::string command_notes(const std::string& key) {
         return ".PP\nPrints plain lines, an aligned colour table with \\fB\\-p\\fR, or JSON with \\fB\\-j\\fR "
                "(indented with \\fB\\-j \\-p\\fR); \\fB\\-c\\fR keeps only the named columns.\n";
     if (key == "status")
-        return ".PP\nSays the API type, the service's addresses and where the token comes from, then asks the service "
+        return ".PP\nSays the API type, the service's addresses, the profile files in use and where the token comes "
+               "from (the environment, the file or the keyring), then asks the service "
                "whom the token belongs to. Status 0 when the service accepts the token, 1 otherwise.\n";
     if (key == "api")
         return ".PP\nSends one request to \\fIPATH\\fR below the profile's \\fBapi_url\\fR (it may carry a query) "
@@ -103,9 +107,28 @@ std::string command_section(const Level& level) {
 const char* const kManTail = R"(.SH FILES
 .TP
 .I ~/.vantle/conf.yaml
-The user configuration: the stored token and the API type, written by
+The user configuration: the API type and, where no keyring holds it, the token of that type
+.RB ( token )
+and of the other
+.RB ( gitee_token ,
+.BR gitcode_token ),
+written by
 .BR "vantle config" .
 The folder has mode 0700 and the file mode 0600.
+.TP
+.I ~/.vantle/gitee\-conf.yaml
+.TQ
+.I ~/.vantle/gitcode\-conf.yaml
+A service profile of the user's own: when present, it overrides the installed profile of its type
+key by key (in
+.BR headers ,
+.B requests
+and
+.B api
+entry by entry). It is read under the rules of
+.IR conf.yaml ;
+the token goes only to the host of the resulting
+.BR api_url .
 .TP
 .I /usr/share/vantle/gitee\-conf.yaml
 .TQ

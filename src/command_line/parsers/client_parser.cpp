@@ -83,7 +83,7 @@ void ClientParser::_add_api_parser() { add_command(*action, grammar::command({"a
 
 void ClientParser::_run_config_access_token(const Namespace& args, Context& ctx) {
     const auto options = args.options<ConfigOptions>();
-    Config(options.token.value(), options.api_type, ctx).run();
+    Config(options, ctx).run();
 }
 
 void ClientParser::_run_show_project(const Namespace& args, Context& ctx) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -95,6 +96,18 @@ int run(const std::vector<std::string>& words, const StandardStreams& streams) {
     }
 }
 
+// The run is over once its output is written and its files are closed: the libraries' clean-up
+// at exit (the TLS library's tables, the heap given back) would only keep the user waiting. The
+// sanitizer builds go through it, so that the leak check still sees every allocation freed, and so
+// does the test build that lists at exit what a run has mapped.
+int leave(int status) {
+#if !defined(VANTLE_SANITIZED) && !defined(VANTLE_FULL_EXIT)
+    std::fflush(nullptr);
+    _exit(status);
+#endif
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +120,9 @@ int main(int argc, char** argv) {
     // halfway through replacing the configuration.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc), streams);
+        return leave(run(std::vector<std::string>(argv + 1, argv + argc), streams));
     } catch (...) {
         // A failure of start-up: no command has put the token into a request yet.
-        return end_with(std::current_exception(), "");
+        return leave(end_with(std::current_exception(), ""));
     }
 }

@@ -226,14 +226,21 @@ void set_connect_timeout(CURL* handle, double timeout) {
 
 // SSL_CERT_FILE (a file) and SSL_CERT_DIR (a folder) name the certificate authorities to trust
 // instead of the system's, as OpenSSL-based tools take them; verification itself is never off.
+// Unless a folder is named, the authorities come from the one file alone (the system's bundle,
+// which holds every authority of its folder): libcurl then builds their store once and hands it
+// to every further connection of the run, which otherwise reads and parses the file again.
 void set_trusted_authorities(CURL* handle) {
     std::error_code ignored;
+    const char* folder = std::getenv("SSL_CERT_DIR");
+    const bool own_folder = folder != nullptr && std::filesystem::is_directory(folder, ignored);
+    if (own_folder) curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
     const char* file = std::getenv("SSL_CERT_FILE");
     if (file != nullptr && std::filesystem::is_regular_file(file, ignored))
         curl().easy_setopt(handle, CURLOPT_CAINFO, file);
-    const char* folder = std::getenv("SSL_CERT_DIR");
-    if (folder != nullptr && std::filesystem::is_directory(folder, ignored))
-        curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
+    else if (curl().easy_getinfo(handle, CURLINFO_CAINFO, &file) != CURLE_OK || file == nullptr ||
+             !std::filesystem::is_regular_file(file, ignored))
+        return;
+    if (!own_folder) curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
 }
 
 // Notes the connection the request is about to go out on, and keeps a write from going out

@@ -1,5 +1,6 @@
 #include "service/command_settings.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "conf_store/conf_values.h"
@@ -32,4 +33,6 @@ CommandSettings::CommandSettings(const ReadConfYaml& conf, const Account& accoun
 
 long long CommandSettings::parallel() const { return requests_setting(requests_, "parallel", 4); }
 
-long long CommandSettings::streams() const { return requests_setting(requests_, "streams", 16); }
+long long CommandSettings::streams() const {
+    return std::min(requests_setting(requests_, "streams", kMostStreams), kMostStreams);
+}

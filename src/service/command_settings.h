@@ -15,8 +15,11 @@ struct CommandSettings {
     std::string api_url;
     long long per_page = 0;
     // Requests under way at once: the profile's requests/parallel, 4 when it has none, each on a
-    // connection of its own; over HTTP/2, requests/streams, 16 when it has none, on one connection.
-    // Read when asked for, by the commands that send requests side by side.
+    // connection of its own; over HTTP/2, on one connection, at most kMostStreams, fewer when the
+    // profile's requests/streams says so (libcurl keeps to the service's
+    // SETTINGS_MAX_CONCURRENT_STREAMS on each connection, and opens another for the rest). Read when asked for, by the commands that send requests
+    // side by side.
+    static constexpr long long kMostStreams = 100;
     long long parallel() const;
     long long streams() const;
 

@@ -8,8 +8,13 @@
 #include "exception.h"
 #include "json/json_count.h"
 
+// xxHash compiled in from its header alone: no library more to load at start-up.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+// Every byte of every page is hashed: a hash that runs at memory speed, not a byte at a time.
 PageLoopRun::PageMark PageLoopRun::mark_of(const std::string& body) {
-    return PageMark{body.size(), std::hash<std::string_view>()(body)};
+    return PageMark{body.size(), static_cast<size_t>(XXH3_64bits(body.data(), body.size()))};
 }
 
 void PageLoopRun::check_repeat(LoopState& state, long long page, const std::string& body, const std::string& address) {

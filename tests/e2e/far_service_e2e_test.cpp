@@ -99,7 +99,7 @@ FarRun run(FakeService& service, const std::string& api_url, const std::string& 
     Sandbox box(api_url);
     auto profile = Sandbox::default_profile(api_url);
     profile["requests"]["parallel"] = parallel;
-    profile["requests"]["streams"] = streams;
+    if (streams > 0) profile["requests"]["streams"] = streams;
     box.write_profile("gitee-conf.yaml", profile);
     box.set_token(kToken, "gitee");
     FarRun done{box.run(args, RunInput{"", {trust}}), {}};
@@ -117,12 +117,16 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
     struct Case {
         const char* name;
         std::string alpn;
-        int parallel, streams;
+        int parallel, streams;  // streams 0: the profile names none
         std::string protocol;
         size_t most_connections;
+        int service_streams = 128;  // what the service allows on one connection
     };
     const std::vector<Case> cases = {
         {"HTTP/2, one connection, at most 3 streams", "h2,http/1.1", 4, 3, "h2", 1},
+        // libcurl keeps to what the service allows on a connection, and opens another for the rest:
+        // a stream past the service's bound would end the connection with a protocol error.
+        {"HTTP/2, a service that allows 2 streams a connection", "h2,http/1.1", 4, 0, "h2", 100, 2},
         {"a service that offers only HTTP/1.1, at most 2 connections", "http/1.1", 2, 16, "http/1.1", 2},
     };
     FakeService service;
@@ -133,7 +137,7 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
         ASSERT_EQ(reference.result.status, args[1] == "pr" ? 1 : 0) << reference.result.err;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ": " + args[1]);
-            FarService far(service.port(), FarService::Options{20, c.alpn, {}});
+            FarService far(service.port(), FarService::Options{20, c.alpn, {}, c.service_streams});
             const FarRun got = run(service, far.base_url(), far.trust(), args, c.parallel, c.streams);
             EXPECT_EQ(got.result.status, reference.result.status);
             EXPECT_EQ(got.result.out, reference.result.out);
@@ -142,7 +146,7 @@ TEST(FarServiceE2E, ListingsOverHttp2AndHttp11AreThoseOfOneRequestAtATime) {
             EXPECT_EQ(replace_all(got.result.err, far.base_url(), "{service}"),
                       replace_all(reference.result.err, service.base_url(), "{service}"));
             EXPECT_EQ(got.requests, reference.requests);
-            EXPECT_LE(far.most_in_flight(), c.protocol == "h2" ? c.streams : c.parallel);
+            EXPECT_LE(far.most_in_flight(), c.protocol == "h2" ? (c.streams > 0 ? c.streams : 100) : c.parallel);
             const std::vector<std::string> protocols = far.protocols();
             EXPECT_LE(protocols.size(), c.most_connections);
             EXPECT_EQ(static_cast<size_t>(std::count(protocols.begin(), protocols.end(), c.protocol)), protocols.size());

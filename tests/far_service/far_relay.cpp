@@ -3,8 +3,11 @@
 // handshake does. Its timers are exact to the microsecond (a timerfd), and a chunk costs it a few
 // microseconds, so that what is measured through it is the distance and the ends, not the relay.
 //
-//     far_relay TARGET_PORT RTT_MS
+//     far_relay TARGET_PORT RTT_MS [GAPS_FILE]
 //
+// With GAPS_FILE, a line for each connection is appended to it when the client's first bytes
+// arrive: the microseconds since the connection was taken, which is what the client spent between
+// its TCP handshake and its first bytes (on loopback the handshake itself is at once).
 // Listens on a free port of 127.0.0.1 and prints "listening on PORT"; each connection is relayed to
 // 127.0.0.1:TARGET_PORT. Ends when its standard input closes (its parent is gone).
 
@@ -55,8 +58,14 @@ struct Direction {
     bool write_done = false;
     Nanos last_due = 0;
     std::deque<Chunk> queue;
+    Nanos opened = 0;
+    FILE* gaps = nullptr;  // where the time to the first bytes goes, when they are the client's
 
     void take(std::string bytes) {
+        if (!started && gaps != nullptr) {
+            std::fprintf(gaps, "%lld\n", static_cast<long long>((now() - opened) / 1000));
+            std::fflush(gaps);
+        }
         // Nothing overtakes what was read before it.
         const Nanos due = std::max(now() + (started ? delay : first_delay), last_due);
         started = true;
@@ -140,10 +149,11 @@ void watch(int epoll, int fd, uint32_t events, void* tag, bool added) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: far_relay TARGET_PORT RTT_MS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: far_relay TARGET_PORT RTT_MS [GAPS_FILE]\n");
         return 2;
     }
+    FILE* gaps = argc == 4 ? std::fopen(argv[3], "a") : nullptr;
     signal(SIGPIPE, SIG_IGN);
     const int target = std::atoi(argv[1]);
     const Nanos half = static_cast<Nanos>(std::atof(argv[2]) * 1e6 / 2);
@@ -211,6 +221,8 @@ int main(int argc, char** argv) {
                 pair.up.first_delay = 3 * half;
                 pair.down.first_delay = half;
                 pair.up.delay = pair.down.delay = half;
+                pair.up.opened = now();
+                pair.up.gaps = gaps;
                 watch(epoll, client, EPOLLIN, &pair.up, false);
                 watch(epoll, front, EPOLLIN, &pair.down, false);
             } else {

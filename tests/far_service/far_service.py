@@ -9,7 +9,8 @@ request it receives and the most it was answering at once. The certificate is ma
 openssl, signed by a test authority written to CERT_DIR/ca.pem (trusted through SSL_CERT_FILE).
 
     far_service.py --relay-program FAR_RELAY --backend PORT --cert-dir DIR [--rtt-ms 20]
-                   [--alpn h2,http/1.1] [--log FILE] [--stats FILE]
+                   [--alpn h2,http/1.1] [--log FILE] [--stats FILE] [--max-streams 128]
+                   [--gaps FILE]
                    [--fault KIND:TEXT ...]
 
 The relay is the program far_relay (built from far_relay.cpp): a delay line exact to the
@@ -22,6 +23,10 @@ sends GOAWAY naming the stream before it as the last one taken, and closes the c
 The stalling kinds answer it with a status and then, for a minute at about 3 KB/s, only frames that
 carry nothing of the answer: ping sends PING frames, priority PRIORITY frames on idle streams,
 padding DATA frames of padding only.
+Over HTTP/2 it allows --max-streams streams at once (SETTINGS_MAX_CONCURRENT_STREAMS); a client
+that opens more gets its connection ended with a protocol error.
+With --gaps, the relay appends to FILE, for each connection, the microseconds from its TCP handshake
+to the client's first bytes.
 Prints "listening on RELAY_PORT FRONT_PORT" once both listen.
 """
 
@@ -227,7 +232,7 @@ class H2Connection:
 
     async def run(self):
         self.conn.initiate_connection()
-        self.conn.update_settings({h2.settings.SettingCodes.MAX_CONCURRENT_STREAMS: 100})
+        self.conn.update_settings({h2.settings.SettingCodes.MAX_CONCURRENT_STREAMS: self.front.options.max_streams})
         self.flush()
         while True:
             data = await self.reader.read(65536)
@@ -335,6 +340,8 @@ async def main():
     parser.add_argument("--alpn", default="h2,http/1.1")
     parser.add_argument("--log")
     parser.add_argument("--stats")
+    parser.add_argument("--max-streams", type=int, default=128)
+    parser.add_argument("--gaps")
     parser.add_argument("--fault", action="append", default=[])
     parser.add_argument("--relay-program", required=True)
     options = parser.parse_args()
@@ -347,7 +354,8 @@ async def main():
     front = await asyncio.start_server(Front(options, record).serve, "127.0.0.1", 0, ssl=context)
     front_port = front.sockets[0].getsockname()[1]
     # The relay ends when its standard input closes: with this process, however it ends.
-    relay = subprocess.Popen([options.relay_program, str(front_port), str(options.rtt_ms)],
+    relay = subprocess.Popen([options.relay_program, str(front_port), str(options.rtt_ms)] +
+                             ([options.gaps] if options.gaps else []),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     relay_port = int(relay.stdout.readline().split()[-1])
     print(f"listening on {relay_port} {front_port}", flush=True)

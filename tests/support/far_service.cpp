@@ -32,6 +32,7 @@ FarService::FarService(int backend_port, const Options& options) {
     std::vector<std::string> words = {"/usr/bin/python3", std::string(VANTLE_SOURCE_DIR) + "/tests/far_service/far_service.py",
                                       "--relay-program", VANTLE_FAR_RELAY, "--backend", std::to_string(backend_port), "--cert-dir", folder_.string(),
                                       "--rtt-ms", std::to_string(options.rtt_ms), "--alpn", options.alpn,
+                                      "--max-streams", std::to_string(options.max_streams),
                                       "--log", (folder_ / "requests.log").string(), "--stats",
                                       (folder_ / "stats.json").string()};
     for (const std::string& fault : options.faults) words.insert(words.end(), {"--fault", fault});

@@ -17,6 +17,7 @@ public:
         std::string alpn = "h2,http/1.1";  // what the front offers
         // "KIND:TEXT", KIND one of reset, goaway, ping, priority, padding (see the script)
         std::vector<std::string> faults;
+        int max_streams = 128;  // the HTTP/2 streams it allows at once
     };
     // Starts the front and the relay before the plain service at `backend_port`.
     FarService(int backend_port, const Options& options);

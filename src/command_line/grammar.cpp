@@ -152,6 +152,7 @@ std::vector<NeededOptions> pull_needs() {
         {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
          {"-user", "-repo", "-number"}},
         {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
+        {{PullsCommand::DIFF, PullsCommand::CHECKOUT}, {"-user", "-repo", "-number"}},
     };
 }
 
@@ -234,7 +235,8 @@ CommandTable issue_table() {
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
-                 numbered(in_path(F::value({"-number"}, "issue number, no need to add #", &O::number))),
+                 numbered(in_path(F::value({"-number"}, "issue number, no need to add #, or the issue's web address",
+                                           &O::number))),
                  F::value({"-body"}, "issue body", &O::body), F::show()},
                 issue_needs());
 }
@@ -246,17 +248,20 @@ CommandTable pull_table() {
         "pull", "manage pull requests",
         {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
-                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
+                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET,
+                            PullsCommand::DIFF, PullsCommand::CHECKOUT})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
          in_path(F::value({"-repo"}, "source repo name", &O::repo)),
          F::value({"-title"}, "pull request title", &O::title),
          F::value({"-head"}, "PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
          F::value({"-base"}, "PR target branch name", &O::base),
-         numbered(in_path(whole_number(F::value({"-number"}, "PR number, digits", &O::number)))),
+         numbered(in_path(whole_number(
+             F::value({"-number"}, "PR number, digits, or the pull request's web address", &O::number)))),
          F::value({"-body"}, "PR body", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
-         F::show()},
+         F::value({"-branch"}, "checkout: the local branch; default: pr-NUMBER", &O::branch),
+         F::flag({"-name-only"}, "diff: list the changed paths only", &O::name_only), F::show()},
         pull_needs());
 }
 

@@ -33,6 +33,7 @@ inline constexpr const char* YELLOW = "\x1b[1;33m";
 inline constexpr const char* BLUE = "\x1b[0;34m";
 inline constexpr const char* MAGENTA = "\x1b[0;35m";
 inline constexpr const char* GRAY = "\x1b[0;90m";
+inline constexpr const char* CYAN = "\x1b[0;36m";
 
 struct IssueFilter {
     static constexpr const char* ALL = "all";
@@ -89,6 +90,8 @@ struct PullsCommand {
     static constexpr const char* TEST = "test";
     static constexpr const char* MERGE = "merge";
     static constexpr const char* GET = "get";
+    static constexpr const char* DIFF = "diff";
+    static constexpr const char* CHECKOUT = "checkout";
     static constexpr const char* PASS = "pass";
     static constexpr const char* RESET = "reset";
 };

@@ -187,7 +187,7 @@ CommandTable show_issues_table() {
                  F::pretty(), F::json(),
                  F::value({"-s", "--sort"}, "sort rules", Sort::CREATED, {Sort::CREATED, Sort::UPDATED}, &O::sort),
                  F::value({"-d", "--direction"}, "sort rules", Sort::DESC, {Sort::DESC, Sort::ASC}, &O::direction),
-                 F::columns(ISSUE_TITLES),
+                 F::columns(ISSUE_COLUMNS),
                  F::value({"-state"}, "issue state", IssueState::ALL,
                           {IssueState::ALL, IssueState::OPEN, IssueState::CLOSED, IssueState::PROGRESSING,
                            IssueState::REJECTED},
@@ -205,7 +205,7 @@ CommandTable show_pull_request_table() {
                  F::value({"-state"}, "PR state", PRState::ALL,
                           {PRState::ALL, PRState::OPEN, PRState::CLOSED, PRState::MERGED}, &O::state),
                  F::pretty(),
-                 F::json(), F::columns(PULL_REQUEST_TITLES), F::limit()});
+                 F::json(), F::columns(PULL_REQUEST_COLUMNS), F::limit()});
 }
 
 CommandTable show_repos_table() {

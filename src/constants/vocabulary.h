@@ -23,6 +23,10 @@ inline constexpr const char* SRC_KESTRUNE = "src-kestrune";
 inline constexpr std::array REPO_TITLES{"state", "full_name", "url"};
 inline constexpr std::array ISSUE_TITLES{"state", "number", "title", "login", "url"};
 inline constexpr std::array PULL_REQUEST_TITLES{"state", "mergeable", "title", "url", "head", "base"};
+// Every column of a listing that has more than its titles: the titles first, then the columns shown
+// only when `-c` names them.
+inline constexpr std::array ISSUE_COLUMNS{"state", "number", "title", "login", "url", "repo"};
+inline constexpr std::array PULL_REQUEST_COLUMNS{"state", "mergeable", "title", "url", "head", "base", "number", "repo"};
 inline constexpr std::array PROJECT_TITLES{"state", "human_name", "full_name", "url"};
 
 // Colours of the listings.

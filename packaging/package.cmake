@@ -27,6 +27,8 @@ set(CPACK_STRIP_FILES ON)
 string(REGEX REPLACE "^libsimdjson\\.so\\.([0-9]+)$" "libsimdjson\\1" VANTLE_SIMDJSON_PACKAGE "${VANTLE_SIMDJSON_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ${VANTLE_SIMDJSON_PACKAGE}, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# git runs for `pull -cmd checkout` and to take the repository from a work tree's remote.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "git")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/pack_files.cmake)
 include(CPack)

@@ -49,7 +49,8 @@ std::optional<RepositoryName> two_segments(std::string path) {
     path = without_suffix(path, "/");
     const std::vector<std::string> parts = segments(path);
     if (parts.size() != 2 || parts[0].empty()) return std::nullopt;
-    const std::string repo = without_suffix(parts[1], ".git");
+    std::string repo = parts[1];
+    if (repo.ends_with(".git")) repo.resize(repo.size() - 4);
     if (repo.empty()) return std::nullopt;
     return RepositoryName{parts[0], repo};
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -20,10 +21,15 @@ namespace {
 const std::vector<std::string> kQuietGit = {"GIT_TERMINAL_PROMPT=0", "GIT_ALLOW_PROTOCOL=https:http:ssh:git:file",
                                             "GCM_INTERACTIVE=never"};
 
+// A transfer that stalls ends instead of hanging, unless the user set git's own bound.
+const std::vector<std::string> kStallBound = {"GIT_HTTP_LOW_SPEED_LIMIT=1000", "GIT_HTTP_LOW_SPEED_TIME=60"};
+
 std::string name_of(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> environment_with(const std::vector<std::string>& env) {
     std::vector<std::string> added = kQuietGit;
+    for (const std::string& bound : kStallBound)
+        if (std::getenv(name_of(bound).c_str()) == nullptr) added.push_back(bound);
     added.insert(added.end(), env.begin(), env.end());
     std::vector<std::string> out;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -15,6 +15,7 @@ inline constexpr size_t kMaxOutput = 1 << 20;
 
 // Runs `git args...` in the current folder with standard input on /dev/null. `env` adds or
 // replaces entries ("NAME=value") of the program's environment; git never prompts on the terminal
-// and speaks only the protocols of a repository address (https, http, ssh, git, file).
+// and speaks only the protocols of a repository address (https, http, ssh, git, file); an HTTP
+// transfer slower than 1000 bytes a second for a minute ends, unless the environment says otherwise.
 // Git missing: a failure that says so.
 GitRun run_git(const std::vector<std::string>& args, const std::vector<std::string>& env = {});

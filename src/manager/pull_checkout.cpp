@@ -33,6 +33,11 @@ bool is_branch_name(const std::string& name) {
     return !name.empty() && !name.starts_with('-') && run_git({"check-ref-format", "refs/heads/" + name}).ok();
 }
 
+// A repository's git address: its web address and ".git", which gitee's already ends with.
+std::string git_address(const std::string& html_url) {
+    return html_url.ends_with(".git") ? html_url : html_url + ".git";
+}
+
 bool is_private(const Json& repo) {
     return member(repo, "private") == Json(true) || member(repo, "public") == Json(false);
 }
@@ -70,14 +75,14 @@ PullCheckout::Source PullCheckout::_source(const Json& pull) const {
     const std::string html_url = text_member(repo, "html_url");
     Source source;
     if (!html_url.empty() && !ref.empty()) {
-        source = {html_url + ".git", "refs/heads/" + ref, {}};
+        source = {git_address(html_url), "refs/heads/" + ref, {}};
         if (is_private(repo)) source.env = ctx_.service.git_environment(source.address);
     } else {
         // The head repository is gone: the base repository keeps the pull request's head.
         const Json& base_repo = member(member(pull, "base"), "repo");
         std::string pull_ref(ctx_.service.rules().pull_head_ref);
         pull_ref.replace(pull_ref.find("{}"), 2, *options_.number);
-        source = {text_member(base_repo, "html_url") + ".git", pull_ref, {}};
+        source = {git_address(text_member(base_repo, "html_url")), pull_ref, {}};
         if (is_private(base_repo)) source.env = ctx_.service.git_environment(source.address);
     }
     if (source.address == ".git" || source.address.starts_with('-') ||

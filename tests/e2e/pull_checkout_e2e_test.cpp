@@ -149,9 +149,13 @@ TEST(PullCheckoutE2E, ABranchOfItsNameAndAGoneHeadRepository) {
     EXPECT_EQ(c.current(), "try/it");
     EXPECT_EQ(c.at("try/it"), c.first);
 
-    // The head repository is gone: the base repository's pull request ref is fetched.
+    // The head repository is gone: the base repository's pull request ref is fetched; its address
+    // may end with ".git" already, as gitee's do.
     Checkout gone;
     gone.answer(false);
+    gone.service.on("GET", "/repos/o/r/pulls/7",
+                    R"({"number":7,"head":{"ref":"feature","repo":null},"base":{"repo":{"html_url":"file://)" +
+                        gone.base.string() + R"("}}})");
     git_in(gone.head.parent_path(), "--git-dir=" + gone.head.string() + " push --quiet " + gone.base.string() +
                                         " feature:refs/pull/7/head");
     result = gone.run();
@@ -159,38 +163,55 @@ TEST(PullCheckoutE2E, ABranchOfItsNameAndAGoneHeadRepository) {
     EXPECT_EQ(gone.at("pr-7"), gone.first);
 }
 
-// The token reaches git through the environment alone, for the service's own web host, and never
-// a command line or the repository's configuration.
+// The token reaches git through the environment alone, for a private repository on the service's
+// own web host, and never a command line or the repository's configuration.
 TEST(PullCheckoutE2E, TheTokenOnNoCommandLine) {
-    Checkout c;
-    nlohmann::ordered_json profile = Sandbox::default_profile(c.service.base_url());
-    profile["html_url"] = "file://" + c.repos.string();
-    c.box.write_profile("gitee-conf.yaml", profile);
-    c.answer(true, true);
-    const fs::path bin = c.box.home() / "recording";
-    fs::create_directories(bin);
-    const fs::path log = c.box.home() / "git-args", env_log = c.box.home() / "git-env";
-    std::ofstream(bin / "git") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log.string()
-                               << "'\nenv | grep '^GIT_CONFIG' >> '" << env_log.string() << "'\nexec /usr/bin/git \"$@\"\n";
-    fs::permissions(bin / "git", fs::perms::owner_all);
-    const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
+    struct Scope {
+        std::string name;
+        bool is_private;
+        std::string web;  // below the folder of the repositories
+        bool token;       // whether git's environment holds it
+    };
+    const std::vector<Scope> cases = {
+        {"a private head on the web host", true, "", true},
+        {"a public head on the web host", false, "", false},
+        {"a private head elsewhere", true, "/web", false},
+    };
+    for (const Scope& scope : cases) {
+        SCOPED_TRACE(scope.name);
+        Checkout c;
+        nlohmann::ordered_json profile = Sandbox::default_profile(c.service.base_url());
+        profile["html_url"] = "file://" + c.repos.string() + scope.web;
+        c.box.write_profile("gitee-conf.yaml", profile);
+        c.answer(true, scope.is_private);
+        const fs::path bin = c.box.home() / "recording";
+        fs::create_directories(bin);
+        const fs::path log = c.box.home() / "git-args", env_log = c.box.home() / "git-env";
+        std::ofstream(bin / "git") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log.string()
+                                   << "'\nenv | grep '^GIT_CONFIG' >> '" << env_log.string()
+                                   << "'\nexec /usr/bin/git \"$@\"\n";
+        fs::permissions(bin / "git", fs::perms::owner_all);
+        const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
 
-    // Both options given: git is not run at all.
-    EXPECT_EQ(c.box.run({"pull", "-cmd", "get", "-user", "o", "-repo", "r", "-number", "7"}, RunInput{"", {path}, c.work})
-                  .status,
-              0);
-    EXPECT_FALSE(fs::exists(log));
+        // Both options given: git is not run at all.
+        EXPECT_EQ(
+            c.box.run({"pull", "-cmd", "get", "-user", "o", "-repo", "r", "-number", "7"}, RunInput{"", {path}, c.work})
+                .status,
+            0);
+        EXPECT_FALSE(fs::exists(log));
 
-    const RunResult result = c.run({}, {path});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const std::string header = "Authorization: Basic " + base64_encode("oauth2:" + kToken);
-    EXPECT_NE(read_file(log).find("fetch"), std::string::npos);
-    EXPECT_EQ(read_file(log).find(kToken), std::string::npos);
-    EXPECT_EQ(read_file(log).find(base64_encode("oauth2:" + kToken)), std::string::npos);
-    EXPECT_NE(read_file(env_log).find("GIT_CONFIG_KEY_0=http.file://" + c.repos.string() + "/.extraHeader\n"),
-              std::string::npos);
-    EXPECT_NE(read_file(env_log).find("GIT_CONFIG_VALUE_0=" + header + "\n"), std::string::npos);
-    EXPECT_EQ(read_file(c.work / ".git" / "config").find(base64_encode("oauth2:" + kToken)), std::string::npos);
+        const RunResult result = c.run({}, {path});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string header = "Authorization: Basic " + base64_encode("oauth2:" + kToken);
+        EXPECT_NE(read_file(log).find("fetch"), std::string::npos);
+        EXPECT_EQ(read_file(log).find(kToken), std::string::npos);
+        EXPECT_EQ(read_file(log).find(base64_encode("oauth2:" + kToken)), std::string::npos);
+        const std::string env = read_file(env_log);
+        EXPECT_EQ(env.find("GIT_CONFIG_KEY_0=http.file://" + c.repos.string() + "/.extraHeader\n") != std::string::npos,
+                  scope.token);
+        EXPECT_EQ(env.find("GIT_CONFIG_VALUE_0=" + header + "\n") != std::string::npos, scope.token);
+        EXPECT_EQ(read_file(c.work / ".git" / "config").find(base64_encode("oauth2:" + kToken)), std::string::npos);
+    }
 }
 
 TEST(PullCheckoutE2E, OutsideAWorkTreeOrWithoutGit) {

@@ -60,6 +60,12 @@ ChangedFile changed_file(const Json& item) {
 std::string unified_diff(const std::vector<ChangedFile>& files) {
     std::string out;
     for (const ChangedFile& file : files) {
+        // A patch that is a whole file's diff already keeps its own header.
+        if (file.hunks.starts_with("diff --git ")) {
+            out += file.hunks;
+            if (!file.hunks.ends_with('\n')) out += "\n";
+            continue;
+        }
         out += "diff --git a/" + file.old_path + " b/" + file.new_path + "\n";
         if (file.added) out += "new file mode 100644\n";
         if (file.deleted) out += "deleted file mode 100644\n";

@@ -23,7 +23,8 @@ struct ChangedFile {
 ChangedFile changed_file(const Json& item);
 
 // The files as one unified diff: per file "diff --git a/<old> b/<new>", the rename lines of a
-// rename, the "---"/"+++" lines, then its hunks, each ending in a line feed.
+// rename, the "---"/"+++" lines, then its hunks, each ending in a line feed; a patch that brings its
+// own "diff --git" header or "---" lines keeps them.
 std::string unified_diff(const std::vector<ChangedFile>& files);
 
 // The diff as a terminal shows it: every line in its visible form (tabs kept) and, with `colour`,

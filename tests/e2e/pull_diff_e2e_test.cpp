@@ -62,6 +62,14 @@ TEST(PullDiffE2E, PipedThePlainDiff) {
         {"both patch forms, every page", "gitee", pages(), diff(), page_requests(), kDiff, kTooLarge, 0},
         {"-name-only lists the paths", "gitee", pages(), diff({"-name-only"}), page_requests(),
          "a.txt\nb.txt\nd.txt\nbig.bin\ne.txt\n", kTooLarge, 0},
+        {"a patch that brings its own header or file lines keeps them", "gitee",
+         {{"GET", kFiles,
+           R"([{"filename":"a","patch":"diff --git a/a b/a\nindex 1..2 100755\n--- a/a\n+++ b/a\n@@ -1 +1 @@\n-x\n+y"},)"
+           R"({"filename":"b","patch":"--- a/b\n+++ b/b\n@@ -1 +1 @@\n-x\n+y\n"}])"}},
+         diff(), gets({kFiles + kQuery + "&page=1&per_page=3"}),
+         "diff --git a/a b/a\nindex 1..2 100755\n--- a/a\n+++ b/a\n@@ -1 +1 @@\n-x\n+y\n"
+         "diff --git a/b b/b\n--- a/b\n+++ b/b\n@@ -1 +1 @@\n-x\n+y\n",
+         "", 0},
         {"no files: nothing", "gitee", {{"GET", kFiles, "[]"}}, diff(), gets({kFiles + kQuery + "&page=1&per_page=3"}),
          "", "", 0},
         {"a patch of neither form is named", "gitee", {{"GET", kFiles, R"([{"filename":"a","patch":7}])"}}, diff(),

@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::error_code ignored;
         std::filesystem::remove_all(user_conf_path->parent_path().parent_path(), ignored);
     });
+    // Outside any git work tree: `issue` and `pull` find no remote, and `pull -cmd checkout` touches
+    // no repository.
+    if (chdir(dir.c_str()) != 0) fuzz::fail("cannot enter the folder for the configuration");
     const int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
     return 0;

@@ -30,6 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ${VANTLE_SIMDJSON_PACKAGE}, ca-certi
 # the token stays in the configuration file.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# git runs for `pull -cmd checkout` and to take the repository from a work tree's remote.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "git")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/pack_files.cmake)
 include(CPack)

@@ -81,6 +81,8 @@ struct PullOptions : ManagerOptions {
     OptionText number;
     OptionText state;
     OptionText body;
+    OptionText branch;       // checkout: the local branch; not given: pr-<number>
+    bool name_only = false;  // diff: the paths alone
 };
 
 // `vantle api PATH`: one request to any endpoint below the API's address.

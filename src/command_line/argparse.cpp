@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command_line/nearest_word.h"
+#include "git/web_address.h"
 #include "terminal/streams.h"
 #include "text/utf8.h"
 
@@ -113,6 +114,7 @@ Namespace ArgumentParser::parse_args(const std::vector<std::string>& words) cons
     if (!extras.empty())
         error("unrecognized arguments: " + join(extras, " ") +
               (ns.nearest_options.empty() ? "" : "; did you mean " + join(ns.nearest_options, ", ") + "?"));
+    if (ns.last_level) ns.last_level->fill(ns);
     if (ns.last_level) ns.last_level->check_needs(ns);
     return ns;
 }
@@ -239,6 +241,21 @@ void ArgumentParser::check_needs(const Namespace& ns) const {
     }
 }
 
+void ArgumentParser::fill(Namespace& ns) const {
+    if (fill_) {
+        const Filled filled = fill_(ns);
+        if (!filled.fault.empty()) error(filled.fault);
+        for (const auto& [name, value] : filled.values)
+            if (const OptionSpec* option = find_option(name)) store_value(*option, value, ns);
+    }
+    for (const auto& option : options_) {
+        const Json value = ns.get(option.dest);
+        if (option.number && value.is_string() && looks_like_web_address(value.get<std::string>()))
+            error("argument " + join(option.names, "/") + ": not the web address of an item of this command: '" +
+                  value.get<std::string>() + "'");
+    }
+}
+
 const OptionSpec* ArgumentParser::next_positional(const std::vector<const OptionSpec*>& seen) const {
     for (const auto& option : options_)
         if (option.positional && std::find(seen.begin(), seen.end(), &option) == seen.end()) return &option;
@@ -248,6 +265,11 @@ const OptionSpec* ArgumentParser::next_positional(const std::vector<const Option
 void ArgumentParser::store_value(const OptionSpec& option, const std::string& given, Namespace& ns) const {
     const std::string name = "argument " + join(option.names, "/");
     std::string value = option.number && given.starts_with('#') ? given.substr(1) : given;
+    // An item's web address: the level's filler reads it once every word is placed.
+    if (option.number && looks_like_web_address(value) && is_valid_utf8(value)) {
+        ns.values[option.dest] = value;
+        return;
+    }
     for (const auto& [old, now] : option.old_spellings)
         if (value == old) value = now;
     // The default is accepted even when it is not offered among the choices (an empty one).

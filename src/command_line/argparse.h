@@ -16,6 +16,15 @@ class ArgumentParser;
 
 using Handler = std::function<void(const Namespace&, Context&)>;
 
+// What a level fills in once its words are read, before its needs are checked: the values of
+// options the command line left out (or gave as an item's web address), by option name, each
+// checked as a typed one; or the reason to refuse the command line.
+struct Filled {
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string fault;
+};
+using Filler = std::function<Filled(const Namespace&)>;
+
 // The parse result: one value per option destination of every level used (text, flag truth value,
 // default, or null when absent without default) and the chosen subcommand's handler.
 struct Namespace {
@@ -66,6 +75,7 @@ public:
     void set_defaults(Handler func) { func_ = std::move(func); }
     // The options that words of -cmd need, checked once this level's words are read.
     void set_needs(std::vector<NeededOptions> needs) { needs_ = std::move(needs); }
+    void set_fill(Filler fill) { fill_ = std::move(fill); }
     // Copies the options of another parser (after this parser's own).
     void add_options_of(const ArgumentParser& other);
 
@@ -84,6 +94,8 @@ private:
     void check_required(const std::vector<const OptionSpec*>& seen) const;
     // Refuses a command line whose -cmd word misses an option it needs.
     void check_needs(const Namespace& ns) const;
+    // Stores what the level's filler gives; a number still written as a web address is refused.
+    void fill(Namespace& ns) const;
     // Refuses a value that would leave its place in an address path.
     void check_in_path(const OptionSpec& option, const std::string& value) const;
     // The option named `word`; an option named "-word" also answers to "--word".
@@ -107,4 +119,5 @@ private:
     std::unique_ptr<SubparserGroup> subparsers_;
     Handler func_;
     std::vector<NeededOptions> needs_;
+    Filler fill_;
 };

@@ -153,7 +153,7 @@ std::vector<NeededOptions> pull_needs() {
         {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
          {"-user", "-repo", "-number"}},
         {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
-        {{PullsCommand::COMMENT}, {"-user", "-repo", "-number"}},
+        {{PullsCommand::COMMENT, PullsCommand::DIFF, PullsCommand::CHECKOUT}, {"-user", "-repo", "-number"}},
     };
 }
 
@@ -191,7 +191,7 @@ CommandTable show_issues_table() {
                  F::pretty(), F::json(),
                  F::value({"-s", "--sort"}, "sort rules", Sort::CREATED, {Sort::CREATED, Sort::UPDATED}, &O::sort),
                  F::value({"-d", "--direction"}, "sort rules", Sort::DESC, {Sort::DESC, Sort::ASC}, &O::direction),
-                 F::columns(ISSUE_TITLES),
+                 F::columns(ISSUE_COLUMNS),
                  F::value({"-state"}, "issue state", IssueState::ALL,
                           {IssueState::ALL, IssueState::OPEN, IssueState::CLOSED, IssueState::PROGRESSING,
                            IssueState::REJECTED},
@@ -209,7 +209,7 @@ CommandTable show_pull_request_table() {
                  F::value({"-state"}, "PR state", PRState::ALL,
                           {PRState::ALL, PRState::OPEN, PRState::CLOSED, PRState::MERGED}, &O::state),
                  F::pretty(),
-                 F::json(), F::columns(PULL_REQUEST_TITLES), F::limit()});
+                 F::json(), F::columns(PULL_REQUEST_COLUMNS), F::limit()});
 }
 
 CommandTable show_repos_table() {
@@ -239,7 +239,8 @@ CommandTable issue_table() {
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
-                 numbered(in_path(F::value({"-number"}, "issue number, no need to add #", &O::number))),
+                 numbered(in_path(F::value({"-number"}, "issue number, no need to add #, or the issue's web address",
+                                           &O::number))),
                  F::value({"-body"}, "issue body; of a comment: its text, - to read it from standard input", &O::body),
                  F::show()},
                 issue_needs());
@@ -253,17 +254,19 @@ CommandTable pull_table() {
         {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
                             PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET,
-                            PullsCommand::COMMENT})),
+                            PullsCommand::COMMENT, PullsCommand::DIFF, PullsCommand::CHECKOUT})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
          in_path(F::value({"-repo"}, "source repo name", &O::repo)),
          F::value({"-title"}, "pull request title", &O::title),
          F::value({"-head"}, "PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)",
                   &O::head),
          F::value({"-base"}, "PR target branch name", &O::base),
-         numbered(in_path(whole_number(F::value({"-number"}, "PR number, digits", &O::number)))),
+         numbered(in_path(whole_number(
+             F::value({"-number"}, "PR number, digits, or the pull request's web address", &O::number)))),
          F::value({"-body"}, "PR body; of a comment: its text, - to read it from standard input", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
-         F::show()},
+         F::value({"-branch"}, "checkout: the local branch; default: pr-NUMBER", &O::branch),
+         F::flag({"-name-only"}, "diff: list the changed paths only", &O::name_only), F::show()},
         pull_needs());
 }
 

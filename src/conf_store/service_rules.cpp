@@ -12,8 +12,8 @@ bool gitee_token(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-constexpr ServiceRules kGitee{GITEE, GITEE_CONF_YAML, TokenPlace::body, "closed", "open", "", gitee_token};
-constexpr ServiceRules kGitcode{GITCODE, GITCODE_CONF_YAML, TokenPlace::query, "close", "reopen", "_at", nullptr};
+constexpr ServiceRules kGitee{GITEE, GITEE_CONF_YAML, TokenPlace::body, "closed", "open", "", gitee_token, "refs/pull/{}/head"};
+constexpr ServiceRules kGitcode{GITCODE, GITCODE_CONF_YAML, TokenPlace::query, "close", "reopen", "_at", nullptr, "refs/merge-requests/{}/head"};
 
 }  // namespace
 

@@ -21,6 +21,9 @@ struct ServiceRules {
     std::string_view sort_suffix;  // added to `show issue`'s sort word ("created" becomes "created_at")
     // Whether `config` stores `token` for this type; every token when null.
     bool (*token_form)(std::string_view token);
+    // The ref the service keeps a pull request's head under in its base repository, "{}" for the
+    // number: fetched when the head repository is gone.
+    std::string_view pull_head_ref;
 };
 
 // The rules of `api_type`: only the exact text "gitee" is gitee; every other text, the empty one

@@ -23,6 +23,10 @@ inline constexpr const char* SRC_KESTRUNE = "src-kestrune";
 inline constexpr std::array REPO_TITLES{"state", "full_name", "url"};
 inline constexpr std::array ISSUE_TITLES{"state", "number", "title", "login", "url"};
 inline constexpr std::array PULL_REQUEST_TITLES{"state", "mergeable", "title", "url", "head", "base"};
+// Every column of a listing that has more than its titles: the titles first, then the columns shown
+// only when `-c` names them.
+inline constexpr std::array ISSUE_COLUMNS{"state", "number", "title", "login", "url", "repo"};
+inline constexpr std::array PULL_REQUEST_COLUMNS{"state", "mergeable", "title", "url", "head", "base", "number", "repo"};
 inline constexpr std::array PROJECT_TITLES{"state", "human_name", "full_name", "url"};
 
 // Colours of the listings.
@@ -33,6 +37,7 @@ inline constexpr const char* YELLOW = "\x1b[1;33m";
 inline constexpr const char* BLUE = "\x1b[0;34m";
 inline constexpr const char* MAGENTA = "\x1b[0;35m";
 inline constexpr const char* GRAY = "\x1b[0;90m";
+inline constexpr const char* CYAN = "\x1b[0;36m";
 
 struct IssueFilter {
     static constexpr const char* ALL = "all";
@@ -97,6 +102,8 @@ struct PullsCommand {
     static constexpr const char* MERGE = "merge";
     static constexpr const char* GET = "get";
     static constexpr const char* COMMENT = "comment";
+    static constexpr const char* DIFF = "diff";
+    static constexpr const char* CHECKOUT = "checkout";
     static constexpr const char* PASS = "pass";
     static constexpr const char* RESET = "reset";
 };

@@ -6,6 +6,8 @@
 
 #include "constants/vocabulary.h"
 #include "exception.h"
+#include "manager/pull_checkout.h"
+#include "manager/pull_diff.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
 // user/repo/number address.
@@ -50,6 +52,9 @@ void Pull::run() {
         {PullsCommand::COMMENT, {[](Pull& pull) { return pull._comment_pull_request(); }, "commented"}},
     };
     const std::string cmd = _address_text(options_.cmd);
+    // Not a request of their own: a diff of the pull request's files, and its head in a local branch.
+    if (cmd == PullsCommand::DIFF) return PullDiff(options_, ctx_).run();
+    if (cmd == PullsCommand::CHECKOUT) return PullCheckout(options_, ctx_).run();
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
     // A created pull request has no number to look it up by: its repository's listing shows it.

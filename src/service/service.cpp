@@ -1,12 +1,15 @@
 #include "service/service.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "api/address.h"
 #include "api/token.h"
 #include "conf_store/conf_values.h"
 #include "constants/vocabulary.h"
+#include "text/base64.h"
 #include "text/percent.h"
 
 namespace {
@@ -162,4 +165,25 @@ std::string Service::send(const std::string& method, const std::string& address,
 PageLoops Service::page_loops(long long max_pages) {
     const CommandSettings& given = settings();
     return PageLoops(requests_, given.parallel(), given.per_page, max_pages, given.streams());
+}
+
+std::string Service::web_address() const {
+    const Json web = conf_.get("html_url", "", "", false);
+    std::string text = web.is_string() ? web.get<std::string>() : "";
+    while (text.ends_with('/')) text.pop_back();
+    return text;
+}
+
+std::vector<std::string> Service::git_environment(const std::string& address) const {
+    const std::string web = web_address();
+    if (web.empty() || !address.starts_with(web + "/")) return {};
+    // Entries of the user's own come first; ours follows them.
+    long long count = 0;
+    if (const char* given = std::getenv("GIT_CONFIG_COUNT")) {
+        const std::string text = given;
+        if (!text.empty() && text.size() < 6 && std::all_of(text.begin(), text.end(), ::isdigit)) count = std::stoll(text);
+    }
+    const std::string n = std::to_string(count);
+    return {"GIT_CONFIG_COUNT=" + std::to_string(count + 1), "GIT_CONFIG_KEY_" + n + "=http." + web + "/.extraHeader",
+            "GIT_CONFIG_VALUE_" + n + "=Authorization: Basic " + base64_encode("oauth2:" + token())};
 }

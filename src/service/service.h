@@ -77,6 +77,13 @@ public:
     // Page loops of the profile's page size and the run's number of requests under way.
     PageLoops page_loops(long long max_pages = PageLoops::kMaxPages);
 
+    // The environment entries that give git the token for a fetch from `address`, scoped to the
+    // service's own web host (the profile's html_url) through git's configuration from the
+    // environment: never on a command line or in a file. None for an address elsewhere.
+    std::vector<std::string> git_environment(const std::string& address) const;
+    // The service's web host, as the profile's html_url gives it; empty when it has none.
+    std::string web_address() const;
+
     std::string hide(std::string text) const { return requests_.hide(std::move(text)); }
     std::string shown_address(const std::string& address) const { return requests_.shown_address(address); }
 

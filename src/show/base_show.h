@@ -111,6 +111,8 @@ protected:
     bool json = false;
     std::vector<std::string> columns;
     long long limit = 0;  // -limit: the most items shown; 0 for all
+    // The columns shown when -c names none: the first this many titles; 0 for all.
+    size_t default_columns = 0;
 
 private:
     mutable long long requests_done_ = 0;

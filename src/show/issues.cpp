@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles(ISSUE_TITLES.begin(), ISSUE_TITLES.end());
+const std::vector<std::string> kTitles(ISSUE_COLUMNS.begin(), ISSUE_COLUMNS.end());
 
 // The fields an issue row, the community filter and the joining of the passes read.
 enum Slot {
@@ -20,13 +20,6 @@ const FieldPlan kPlan({"state", "number", "title", "user/login", "html_url", "us
                        "repository/namespace/name", "id", "url", "repository/full_name", "created_at",
                        "updated_at"});
 
-// gitee sends the number as text, gitcode as an integer: both are shown as text.
-void number_cell(const Field& number, DisplayRows& rows) {
-    if (!is_integer(number)) return rows.cell(number, "number");
-    std::string text;
-    append_number(text, number.raw());
-    rows.cell(std::move(text));
-}
 
 // "", [] and {}: a value that holds nothing. Whether null may stand for "nothing" is the caller's choice.
 bool holds_nothing(const Field& value) {
@@ -56,7 +49,9 @@ Issues::Issues(const ShowIssuesOptions& options, Context& ctx)
       sort(options.sort),
       direction(options.direction),
       kestrune(options.kestrune),
-      state(options.state) {}
+      state(options.state) {
+    default_columns = ISSUE_TITLES.size();
+}
 
 void Issues::run() { _show_issues(_get_issues()); }
 
@@ -127,5 +122,6 @@ void Issues::_show_issues(const Items& issues) const {
         rows.cell(title, "title");
         rows.cell(login, "login");
         rows.cell(html_url, "html_url");
+        optional_cell(issue.at(kRepositoryFullName), "repository/full_name", rows);
     });
 }

@@ -61,7 +61,12 @@ void append_cell(std::string& out, std::string_view text) {
 }  // namespace
 
 std::vector<bool> BaseShow::_selected(const std::vector<std::string>& titles) const {
-    if (columns.empty()) return std::vector<bool>(titles.size(), true);
+    if (columns.empty()) {
+        std::vector<bool> shown(titles.size(), true);
+        if (default_columns > 0)
+            for (size_t i = default_columns; i < titles.size(); ++i) shown[i] = false;
+        return shown;
+    }
     std::vector<bool> selected(titles.size());
     bool any = false;
     for (size_t i = 0; i < titles.size(); ++i) {
@@ -121,7 +126,7 @@ void BaseShow::_simple_print(const DisplayRows& rows, const std::vector<std::str
 
 void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::string>& titles) const {
     // The widest entry of each column (cells by display width, the title by its length) plus one
-    // blank, except for the last column of the full title list. A cell wider than kWidestCell or
+    // blank, except for the last column of the full title list and those after it. A cell wider than kWidestCell or
     // longer than kLongestCell is cut, so that one long value cannot pad every line of the table
     // to its width, nor fill a line of few columns with a great many bytes.
     rows.check_cells();
@@ -141,7 +146,11 @@ void BaseShow::_pretty_print(const DisplayRows& rows, const std::vector<std::str
             cells.widths.push_back(static_cast<unsigned>(width));
             widths[i] = std::max(widths[i], width);
         }
-    for (size_t i = 0; i + 1 < widths.size(); ++i) ++widths[i];
+    // The full list ends with the last title shown by default, or the last column past them that -c names.
+    size_t full = default_columns > 0 ? default_columns : titles.size();
+    for (size_t i = full; i < titles.size(); ++i)
+        if (std::find(columns.begin(), columns.end(), titles[i]) != columns.end()) full = i + 1;
+    for (size_t i = 0; i + 1 < full; ++i) ++widths[i];
     _pretty_print_data(rows, titles, widths, cells);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::vector<std::string> kTitles(PULL_REQUEST_TITLES.begin(), PULL_REQUEST_TITLES.end());
+const std::vector<std::string> kTitles(PULL_REQUEST_COLUMNS.begin(), PULL_REQUEST_COLUMNS.end());
 
 // The fields read of the user's repositories (and of a fork's parent).
 enum RepoSlot { kRepoFullName, kFork, kParent, kParentFullName, kRepoPath, kParentPath };
@@ -25,11 +25,11 @@ const FieldPlan kRepoPlan({"full_name", "fork", "parent", "parent/full_name", "n
 // The fields read of a pull request.
 enum PullSlot {
     kCreatedAt, kState, kMergeable, kTitle, kHtmlUrl, kHead, kHeadRepo, kHeadLabel, kHeadFullName, kBase,
-    kBaseRepo, kBaseLabel, kBaseFullName, kBasePath
+    kBaseRepo, kBaseLabel, kBaseFullName, kBasePath, kNumber
 };
 const FieldPlan kPullPlan({"created_at", "state", "mergeable", "title", "html_url", "head", "head/repo", "head/label",
                            "head/repo/full_name", "base", "base/repo", "base/label", "base/repo/full_name",
-                           "base/repo/namespace/path"});
+                           "base/repo/namespace/path", "number"});
 
 
 // A full name from the service goes into the path of a request: it must be an owner and a name
@@ -68,7 +68,9 @@ PullRequests::PullRequests(const ShowPullRequestOptions& options, Context& ctx)
       category(options.category),
       repo_name(options.repo_name.value_or("")),
       kestrune(options.kestrune),
-      state(options.state) {}
+      state(options.state) {
+    default_columns = PULL_REQUEST_TITLES.size();
+}
 
 void PullRequests::run() {
     // The current user and the first pages of the user's repositories travel together: neither
@@ -188,5 +190,7 @@ void PullRequests::_show_pr(const Items& pulls) const {
         rows.cell(html_url, "html_url");
         rows.cell(std::move(head));
         rows.cell(std::move(base));
+        optional_cell(pull.at(kNumber), "number", rows);
+        optional_cell(pull.at(kBaseFullName), "base/repo/full_name", rows);
     });
 }

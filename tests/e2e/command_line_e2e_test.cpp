@@ -17,8 +17,9 @@ const std::string kIssueUsage =
     "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment} [-user USER] [-repo REPO] [-title TITLE] "
     "[-number NUMBER] [-body BODY] [-show]\n";
 const std::string kPullUsage =
-    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] "
-    "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n";
+    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] "
+    "[-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] "
+    "[-branch BRANCH] [-name-only] [-show]\n";
 
 // A refusal of the command line: nothing sent, the usage and the reason, status 2.
 Case refused(const std::string& name, const std::vector<std::string>& args, const std::string& reason) {

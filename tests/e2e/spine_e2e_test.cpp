@@ -147,8 +147,9 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
         {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] "
-         "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] "
+         "[-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] "
+         "[-branch BRANCH] [-name-only] [-show]\n"
          "vantle pull: error: the following arguments are required: -cmd\n"},
     });
 }
@@ -260,26 +261,29 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          issue title\n"
-         "  -number NUMBER        issue number, no need to add #\n"
+         "  -number NUMBER        issue number, no need to add #, or the issue's web address\n"
          "  -body BODY            issue body; of a comment: its text, - to read it from standard input\n"
          "  -show                 show request results\n",
          ""},
         {"pull help", no_setup, {"pull", "-h"}, 0,
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-branch BRANCH] [-name-only] [-show]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,review,test,merge,get,comment}\n"
+         "  -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout}\n"
          "                        PR command: create needs -user, -repo, -title, -head and -base; update, close, "
-         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state; comment needs -user, -repo and -number\n"
+         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state; "
+         "comment, diff and checkout need -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          pull request title\n"
          "  -head HEAD            PR source branch, format: branch (master) or path_with_namespace:branch (oschina/gitee:master)\n"
          "  -base BASE            PR target branch name\n"
-         "  -number NUMBER        PR number, digits\n"
+         "  -number NUMBER        PR number, digits, or the pull request's web address\n"
          "  -body BODY            PR body; of a comment: its text, - to read it from standard input\n"
          "  -state STATE          state, reset or pass\n"
+         "  -branch BRANCH        checkout: the local branch; default: pr-NUMBER\n"
+         "  -name-only            diff: list the changed paths only\n"
          "  -show                 show request results\n",
          ""},
     });

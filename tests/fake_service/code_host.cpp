@@ -110,6 +110,7 @@ void CodeHost::install(httplib::Server& server) {
     server.Get(kPrefix + "/orgs/" + kPart + "/repos", guarded(&CodeHost::get_org_repos));
     server.Get(repo + "/pulls", guarded(&CodeHost::get_pulls));
     server.Get(repo + "/pulls/" + kPart, guarded(&CodeHost::get_pull));
+    server.Get(repo + "/pulls/" + kPart + "/files", guarded(&CodeHost::get_pull_files));
     server.Get(repo + "/issues/" + kPart, guarded(&CodeHost::get_issue));
     server.Post(repo + "/forks", guarded(&CodeHost::create_fork));
     server.Post(kPrefix + "/repos/" + kPart + "/issues", guarded(&CodeHost::create_issue));
@@ -193,6 +194,23 @@ void CodeHost::get_pull(const httplib::Request& request, httplib::Response& resp
     const Dated* pull = find_pull(std::string(request.matches[1]) + "/" + std::string(request.matches[2]), request.matches[3]);
     if (pull == nullptr) return message(response, 404, "Not Found");
     reply(response, 200, pull->record);
+}
+
+// Every pull request changes the same two files, one in each form the services give a patch in: the
+// hunks as a text (the API's description), and an object holding them (what gitee sends).
+void CodeHost::get_pull_files(const httplib::Request& request, httplib::Response& response) {
+    const Dated* pull = find_pull(std::string(request.matches[1]) + "/" + std::string(request.matches[2]), request.matches[3]);
+    if (pull == nullptr) return message(response, 404, "Not Found");
+    const std::vector<Json> files = {
+        Json{{"filename", "src/paths.c"}, {"status", "modified"}, {"additions", 2}, {"deletions", 1},
+             {"patch", "@@ -10,3 +10,4 @@ int open_path(const char *path)\n {\n-    return open(path);\n"
+                       "+    char quoted[PATH_MAX];\n+    return open(quote(path, quoted));\n }\n"}},
+        Json{{"filename", "tests/paths_test.c"}, {"status", nullptr}, {"additions", "3"}, {"deletions", "0"},
+             {"patch", Json{{"diff", "@@ -0,0 +1,3 @@\n+#include \"paths.h\"\n+\n+int main(void) { return 0; }\n"},
+                            {"old_path", "tests/paths_test.c"}, {"new_path", "tests/paths_test.c"},
+                            {"new_file", true}, {"deleted_file", false}, {"renamed_file", false}, {"too_large", false}}}},
+    };
+    reply(response, 200, page_of(files, request, response));
 }
 
 void CodeHost::get_issue(const httplib::Request& request, httplib::Response& response) {

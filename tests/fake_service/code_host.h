@@ -24,6 +24,7 @@ private:
     void get_user_issues(const httplib::Request& request, httplib::Response& response);
     void get_pulls(const httplib::Request& request, httplib::Response& response);
     void get_pull(const httplib::Request& request, httplib::Response& response);
+    void get_pull_files(const httplib::Request& request, httplib::Response& response);
     void get_issue(const httplib::Request& request, httplib::Response& response);
     void create_fork(const httplib::Request& request, httplib::Response& response);
     void create_issue(const httplib::Request& request, httplib::Response& response);

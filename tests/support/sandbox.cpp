@@ -307,8 +307,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args) const {
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const RunInput& input) const {
     std::vector<std::string> env = child_env(home());
-    env.insert(env.end(), input.env.begin(), input.env.end());
-    return run_with_input(prefix() / "bin" / "vantle", args, env, home(), filled_pipe(input.stdin_text));
+    for (const std::string& entry : input.env) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&name](const std::string& given) { return given.starts_with(name); });
+        env.push_back(entry);
+    }
+    return run_with_input(prefix() / "bin" / "vantle", args, env, input.cwd.empty() ? home() : input.cwd,
+                          filled_pipe(input.stdin_text));
 }
 
 RunResult Sandbox::run_with_stdin_file(const std::vector<std::string>& args, const std::string& stdin_file) const {

@@ -20,7 +20,8 @@ struct RunResult {
 // What a run gets beyond the arguments: text on standard input and further environment entries.
 struct RunInput {
     std::string stdin_text;
-    std::vector<std::string> env;  // "NAME=value" entries added to HOME, PATH and LANG
+    std::vector<std::string> env;  // "NAME=value" entries added to HOME, PATH and LANG, or replacing them
+    std::filesystem::path cwd = {};  // where the program runs; empty: HOME
 };
 
 class Sandbox {

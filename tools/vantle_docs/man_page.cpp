@@ -89,7 +89,20 @@ std::string command_notes(const std::string& key) {
                "the API type gitee and in the query under gitcode. A write is sent once. With "
                "\\fB\\-paginate\\fR (GET only) every page is fetched and the items of all pages are printed "
                "as one JSON list.\n";
-    return ".PP\nPrints the service's answer only with \\fB\\-show\\fR.\n";
+    const std::string answer = ".PP\nPrints the service's answer only with \\fB\\-show\\fR.\n";
+    if (key == "issue" || key == "pull")
+        return answer +
+               ".PP\nInside a git work tree, with neither \\fB\\-user\\fR nor \\fB\\-repo\\fR given, both come "
+               "from the remote upstream, else origin, else the only remote, when its address is on the service's "
+               "web host. \\fB\\-number\\fR also takes the item's web address, which fills all three.\n" +
+               (key == "pull"
+                    ? ".PP\n\\fB\\-cmd diff\\fR prints the changed files as one unified diff (coloured on a "
+                      "terminal; \\fB\\-name\\-only\\fR: the paths). \\fB\\-cmd checkout\\fR fetches the head into "
+                      "the branch pr\\-\\fINUMBER\\fR (or \\fB\\-branch\\fR) and switches to it; it moves only a "
+                      "branch it made, fast\\-forwards it, and after a force\\-push resets it only while it holds no "
+                      "commit of its own. The token reaches git only through its environment.\n"
+                    : "");
+    return answer;
 }
 
 std::string upper(std::string text) {
@@ -241,6 +254,16 @@ Approve the review of a pull request:
 .RS
 .EX
 vantle pull \-cmd review \-user kestrune \-repo alpha \-number 7 \-state pass
+.EE
+.RE
+.PP
+Look at a pull request's changes, then try them in a branch of their own, the repository taken
+from the current clone's remote:
+.PP
+.RS
+.EX
+vantle pull \-cmd diff \-number 7
+vantle pull \-cmd checkout \-number https://gitee.com/kestrune/alpha/pulls/7
 .EE
 .RE
 .PP

@@ -12,7 +12,7 @@
 // from a parsed command line to the chosen subcommand's handler.
 class BaseParser {
 public:
-    BaseParser(const CommonParser& common_parser, Context& ctx) : common_parser_(common_parser), ctx_(ctx) {}
+    BaseParser(const CommonParser& common_parser, Context& ctx) : ctx_(ctx), common_parser_(common_parser) {}
     virtual ~BaseParser() = default;
 
     // Parses the words (everything after the program name) and runs the chosen handler.
@@ -25,8 +25,8 @@ protected:
     std::string command_name;
     std::string main_description;
     std::unique_ptr<ArgumentParser> main_parser;
+    Context& ctx_;
 
 private:
     const CommonParser& common_parser_;
-    Context& ctx_;
 };

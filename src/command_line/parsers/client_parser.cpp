@@ -3,6 +3,7 @@
 #include "api_call/api_command.h"
 #include "api_call/api_request.h"
 #include "command_line/grammar.h"
+#include "command_line/where_you_stand.h"
 #include "config/config.h"
 #include "manager/fork.h"
 #include "manager/issue.h"
@@ -17,11 +18,23 @@
 namespace {
 
 // Registers one subcommand of a table under `group`, with its options and handler.
-void add_command(SubparserGroup& group, const CommandTable& table, Handler handler) {
+ArgumentParser& add_command(SubparserGroup& group, const CommandTable& table, Handler handler) {
     ArgumentParser& parser = group.add_parser(table.word, table.help);
     for (const auto& option : table.options) parser.add_argument(option);
     parser.set_needs(table.needs);
     parser.set_defaults(std::move(handler));
+    return parser;
+}
+
+// -user, -repo and -number of an issue or pull request from where the user stands.
+Filler standing(const char* kind, Context& ctx) {
+    return where_you_stand(
+        kind,
+        [&ctx] {
+            const Json web = ctx.conf.get("html_url", "", "", false);
+            return web.is_string() ? web.get<std::string>() : std::string();
+        },
+        [&ctx](const std::string& line) { ctx.output.tell(Output::shown(line) + "\n"); });
 }
 
 }  // namespace
@@ -73,9 +86,13 @@ void ClientParser::_add_show_repos_parser() {
 
 void ClientParser::_add_forks_parser() { add_command(*action, grammar::command({"fork"}), _run_fork); }
 
-void ClientParser::_add_issues_parser() { add_command(*action, grammar::command({"issue"}), _run_issue); }
+void ClientParser::_add_issues_parser() {
+    add_command(*action, grammar::command({"issue"}), _run_issue).set_fill(standing("issues", ctx_));
+}
 
-void ClientParser::_add_pulls_parser() { add_command(*action, grammar::command({"pull"}), _run_pull); }
+void ClientParser::_add_pulls_parser() {
+    add_command(*action, grammar::command({"pull"}), _run_pull).set_fill(standing("pulls", ctx_));
+}
 
 void ClientParser::_add_status_parser() { add_command(*action, grammar::command({"status"}), _run_status); }
 

@@ -71,12 +71,13 @@ const Rules kEngineMayInclude = {
     {"api", {"text", "json", "terminal", "conf_store", "exception.h"}},
     {"service", {"api", "text", "json", "terminal", "conf_store", "constants", "exception.h"}},
     {"output", {"text", "json", "terminal"}},
+    {"markdown", {"text"}},
 };
 
 // The command folders besides the frame (command_line/parsers, which may include everything): the
 // engine, the vocabulary and the files of the root that every command stands on, but no other
 // command folder.
-const std::set<std::string> kCommandGround = {"service", "output", "api", "conf_store", "json", "text", "terminal",
+const std::set<std::string> kCommandGround = {"service", "output", "markdown", "api", "conf_store", "json", "text", "terminal",
                                               "constants", "exception.h", "failure.h", "context.h",
                                               "command_options.h"};
 const Rules kCommandMayInclude = {

@@ -96,6 +96,10 @@ struct Fields {
         return bound(std::move(option_spec), field);
     }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
+    static OptionSpec view_json() {
+        return flag({"-j", "--json"}, "view: the item and its comments as one JSON object", &Options::json);
+    }
+    static OptionSpec web() { return flag({"-web"}, "view: open the item in the browser", &Options::web); }
 };
 
 OptionSpec required(OptionSpec option_spec) {
@@ -142,14 +146,15 @@ std::vector<NeededOptions> issue_needs() {
     return {
         {{IssuesCommand::CREATE}, {"-user", "-title"}},
         {{IssuesCommand::UPDATE, IssuesCommand::CLOSE, IssuesCommand::OPEN}, {"-user", "-number"}},
-        {{IssuesCommand::GET}, {"-user", "-repo", "-number"}},
+        {{IssuesCommand::GET, IssuesCommand::VIEW}, {"-user", "-repo", "-number"}},
     };
 }
 
 std::vector<NeededOptions> pull_needs() {
     return {
         {{PullsCommand::CREATE}, {"-user", "-repo", "-title", "-head", "-base"}},
-        {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
+        {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET,
+          PullsCommand::VIEW},
          {"-user", "-repo", "-number"}},
         {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
     };
@@ -230,12 +235,12 @@ CommandTable issue_table() {
     return leaf("issue", "manage issues",
                 {required(F::value({"-cmd"}, needs_help("issue command", issue_needs()), &O::cmd,
                                     {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
-                                     IssuesCommand::OPEN, IssuesCommand::GET})),
+                                     IssuesCommand::OPEN, IssuesCommand::GET, IssuesCommand::VIEW})),
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
                  numbered(in_path(F::value({"-number"}, "issue number, no need to add #", &O::number))),
-                 F::value({"-body"}, "issue body", &O::body), F::show()},
+                 F::value({"-body"}, "issue body", &O::body), F::show(), F::view_json(), F::web()},
                 issue_needs());
 }
 
@@ -246,7 +251,8 @@ CommandTable pull_table() {
         "pull", "manage pull requests",
         {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
-                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET})),
+                            PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET,
+                            PullsCommand::VIEW})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
          in_path(F::value({"-repo"}, "source repo name", &O::repo)),
          F::value({"-title"}, "pull request title", &O::title),
@@ -256,7 +262,7 @@ CommandTable pull_table() {
          numbered(in_path(whole_number(F::value({"-number"}, "PR number, digits", &O::number)))),
          F::value({"-body"}, "PR body", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
-         F::show()},
+         F::show(), F::view_json(), F::web()},
         pull_needs());
 }
 

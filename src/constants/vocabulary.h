@@ -78,6 +78,7 @@ struct IssuesCommand {
     static constexpr const char* CLOSE = "close";
     static constexpr const char* OPEN = "open";
     static constexpr const char* GET = "get";
+    static constexpr const char* VIEW = "view";
 };
 
 struct PullsCommand {
@@ -89,6 +90,7 @@ struct PullsCommand {
     static constexpr const char* TEST = "test";
     static constexpr const char* MERGE = "merge";
     static constexpr const char* GET = "get";
+    static constexpr const char* VIEW = "view";
     static constexpr const char* PASS = "pass";
     static constexpr const char* RESET = "reset";
 };

@@ -6,6 +6,7 @@
 
 #include "constants/vocabulary.h"
 #include "exception.h"
+#include "manager/item_view.h"
 
 // A write whose body is one fixed field (then the token on gitee), on the pull request's
 // user/repo/number address.
@@ -49,6 +50,8 @@ void Pull::run() {
         {PullsCommand::GET, {[](Pull& pull) { return pull._get_pull_request(); }, ""}},
     };
     const std::string cmd = _address_text(options_.cmd);
+    if (cmd == PullsCommand::VIEW)
+        return ItemView(ItemView::Kind::pull_request, _values(_numbered()), options_, ctx_).run();
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
     // A created pull request has no number to look it up by: its repository's listing shows it.

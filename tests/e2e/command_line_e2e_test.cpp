@@ -14,11 +14,11 @@ namespace {
 using namespace e2e;
 
 const std::string kIssueUsage =
-    "usage: vantle issue [-h] -cmd {create,update,close,open,get} [-user USER] [-repo REPO] [-title TITLE] "
-    "[-number NUMBER] [-body BODY] [-show]\n";
+    "usage: vantle issue [-h] -cmd {create,update,close,open,get,view} [-user USER] [-repo REPO] [-title TITLE] "
+    "[-number NUMBER] [-body BODY] [-show] [-j] [-web]\n";
 const std::string kPullUsage =
-    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
-    "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n";
+    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,view} [-user USER] [-repo REPO] "
+    "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show] [-j] [-web]\n";
 
 // A refusal of the command line: nothing sent, the usage and the reason, status 2.
 Case refused(const std::string& name, const std::vector<std::string>& args, const std::string& reason) {

@@ -145,8 +145,8 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
         {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] "
-         "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,view} [-user USER] [-repo REPO] "
+         "[-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show] [-j] [-web]\n"
          "vantle pull: error: the following arguments are required: -cmd\n"},
     });
 }
@@ -248,28 +248,30 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -show                 show request results\n",
          ""},
         {"issue help", no_setup, {"issue", "-h"}, 0,
-         "usage: vantle issue [-h] -cmd {create,update,close,open,get} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show]\n"
+         "usage: vantle issue [-h] -cmd {create,update,close,open,get,view} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show] [-j] [-web]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,get}\n"
+         "  -cmd {create,update,close,open,get,view}\n"
          "                        issue command: create needs -user and -title; update, close and open need -user "
-         "and -number; get needs -user, -repo and -number\n"
+         "and -number; get and view need -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          issue title\n"
          "  -number NUMBER        issue number, no need to add #\n"
          "  -body BODY            issue body\n"
-         "  -show                 show request results\n",
+         "  -show                 show request results\n"
+         "  -j, --json            view: the item and its comments as one JSON object\n"
+         "  -web                  view: open the item in the browser\n",
          ""},
         {"pull help", no_setup, {"pull", "-h"}, 0,
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,view} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-show] [-j] [-web]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,review,test,merge,get}\n"
+         "  -cmd {create,update,close,open,review,test,merge,get,view}\n"
          "                        PR command: create needs -user, -repo, -title, -head and -base; update, close, "
-         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state\n"
+         "open, merge, get and view need -user, -repo and -number; review and test need -user, -repo, -number and -state\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          pull request title\n"
@@ -278,7 +280,9 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -number NUMBER        PR number, digits\n"
          "  -body BODY            PR body\n"
          "  -state STATE          state, reset or pass\n"
-         "  -show                 show request results\n",
+         "  -show                 show request results\n"
+         "  -j, --json            view: the item and its comments as one JSON object\n"
+         "  -web                  view: open the item in the browser\n",
          ""},
     });
 }

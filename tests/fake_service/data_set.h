@@ -30,6 +30,7 @@ struct DataSet {
     std::map<std::string, Json> repos_by_name;           // every repository, by full name
 
     int next_issue = 0;  // seeds the numbers of created issues
+    int comments_per_item = 3;  // the comments of each issue and pull request (--comments)
 };
 
 // `forks`: how many forks the user has; more than the 7 of the data set are forks of further
@@ -47,3 +48,6 @@ Json repository(const std::string& owner, const std::string& name, bool is_publi
 std::string issue_number(int seed);
 
 Json user_map(const std::string& login);
+
+// The `count` comments of an item, oldest first, with ids from `seed` on.
+std::vector<Json> item_comments(int count, long long seed);

@@ -28,7 +28,9 @@ public:
     // The rendering, or nothing when the text is beyond the bounds.
     std::optional<std::string> render(std::string_view source) {
         MD_PARSER parser{};
-        parser.flags = MD_DIALECT_GITHUB;
+        // GitHub's dialect without its permissive autolinks, whose scanning in md4c 0.4 hands the
+        // callbacks text past the end of the source (addresses in <> are still links).
+        parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
         parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
             return static_cast<Renderer*>(self)->enter_block(type, detail);
         };
@@ -65,6 +67,7 @@ private:
     };
 
     int enter_block(MD_BLOCKTYPE type, void* detail) {
+        if (beyond_bounds_) return 1;
         if (type != MD_BLOCK_TH && type != MD_BLOCK_TD && type != MD_BLOCK_TR && type != MD_BLOCK_THEAD &&
             type != MD_BLOCK_TBODY)
             flush();
@@ -91,7 +94,7 @@ private:
             }
             case MD_BLOCK_H:
                 heading_ = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
-                styles_.push_back(heading_ == 1 ? text_style::kBold | text_style::kUnderline : text_style::kBold);
+                block_style_ = heading_ == 1 ? text_style::kBold | text_style::kUnderline : text_style::kBold;
                 return 0;
             case MD_BLOCK_CODE: {
                 const auto* code = static_cast<MD_BLOCK_CODE_DETAIL*>(detail);
@@ -102,28 +105,42 @@ private:
             case MD_BLOCK_HTML: verbatim_ = Verbatim::html; return 0;
             case MD_BLOCK_TABLE: table_ = std::make_unique<MarkdownTable>(); return 0;
             case MD_BLOCK_TR: if (table_) table_->add_row(); return 0;
-            case MD_BLOCK_TH: styles_.push_back(text_style::kBold); [[fallthrough]];
-            case MD_BLOCK_TD: align_ = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align; return 0;
+            case MD_BLOCK_TH:
+            case MD_BLOCK_TD:
+                block_style_ = type == MD_BLOCK_TH ? text_style::kBold : 0;
+                align_ = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
+                return 0;
             default: return 0;
         }
     }
 
     int leave_block(MD_BLOCKTYPE type, void*) {
+        if (beyond_bounds_) return 1;
+        // No span outlives its block, whatever the parser has left open.
+        spans_.clear();
+        styles_.clear();
+        links_open_.clear();
+        link_text_.clear();
+        image_depth_ = 0;
         switch (type) {
             case MD_BLOCK_QUOTE:
             case MD_BLOCK_LI:
                 flush();
-                containers_.pop_back();
+                if (!containers_.empty()) containers_.pop_back();
                 if (type == MD_BLOCK_QUOTE) blank_due_ = true;
                 return 0;
             case MD_BLOCK_UL:
-            case MD_BLOCK_OL: lists_.pop_back(); blank_due_ = true; return 0;
+            case MD_BLOCK_OL:
+                if (!lists_.empty()) lists_.pop_back();
+                blank_due_ = true;
+                return 0;
             case MD_BLOCK_H: return leave_heading();
             case MD_BLOCK_CODE:
             case MD_BLOCK_HTML: return leave_verbatim();
             case MD_BLOCK_THEAD: if (table_) table_->end_head(); return 0;
-            case MD_BLOCK_TH: styles_.pop_back(); [[fallthrough]];
+            case MD_BLOCK_TH:
             case MD_BLOCK_TD:
+                block_style_ = 0;
                 if (table_) table_->add_cell(std::exchange(inline_, InlineText()), align_);
                 return 0;
             case MD_BLOCK_TABLE: return leave_table();
@@ -132,18 +149,18 @@ private:
     }
 
     int enter_span(MD_SPANTYPE type, void* detail) {
+        if (beyond_bounds_) return 1;
         switch (type) {
-            case MD_SPAN_EM: styles_.push_back(text_style::kItalic); return 0;
-            case MD_SPAN_STRONG: styles_.push_back(text_style::kBold); return 0;
-            case MD_SPAN_DEL: styles_.push_back(text_style::kStrike); return 0;
-            case MD_SPAN_U: styles_.push_back(text_style::kUnderline); return 0;
-            case MD_SPAN_CODE: styles_.push_back(text_style::kCode); return 0;
+            case MD_SPAN_EM: return open_span(type, text_style::kItalic);
+            case MD_SPAN_STRONG: return open_span(type, text_style::kBold);
+            case MD_SPAN_DEL: return open_span(type, text_style::kStrike);
+            case MD_SPAN_U: return open_span(type, text_style::kUnderline);
+            case MD_SPAN_CODE: return open_span(type, text_style::kCode);
             case MD_SPAN_A: {
                 const std::string address = attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
                 links_open_.push_back({address, link_text_.size(), link_ids_.size()});
                 if (linkable(address)) link_ids_.push_back(address);
-                styles_.push_back(text_style::kUnderline);
-                return 0;
+                return open_span(type, text_style::kUnderline);
             }
             case MD_SPAN_IMG:
                 if (image_depth_++ == 0) {
@@ -155,27 +172,33 @@ private:
         }
     }
 
+    int open_span(MD_SPANTYPE type, std::uint8_t style) {
+        spans_.push_back(type);
+        styles_.push_back(style);
+        return 0;
+    }
+
     int leave_span(MD_SPANTYPE type) {
-        switch (type) {
-            case MD_SPAN_IMG:
-                if (--image_depth_ == 0) {
-                    const std::string alt = trimmed(image_alt_);
-                    add_words(alt.empty() ? "[image]" : "[image: " + alt + "]");
-                    inline_.add_blank();
-                    add_words("(" + image_source_ + ")", text_style::kDim);
-                }
-                return 0;
-            case MD_SPAN_A: return leave_link();
-            case MD_SPAN_EM:
-            case MD_SPAN_STRONG:
-            case MD_SPAN_DEL:
-            case MD_SPAN_U:
-            case MD_SPAN_CODE: styles_.pop_back(); return 0;
-            default: return 0;
+        if (beyond_bounds_) return 1;
+        if (type == MD_SPAN_IMG) {
+            if (image_depth_ > 0 && --image_depth_ == 0) {
+                const std::string alt = trimmed(image_alt_);
+                add_words(alt.empty() ? "[image]" : "[image: " + alt + "]");
+                inline_.add_blank();
+                add_words("(" + image_source_ + ")", text_style::kDim);
+            }
+            return 0;
         }
+        // md4c may leave a span it never entered: only the innermost open span is closed.
+        if (spans_.empty() || spans_.back() != type) return 0;
+        spans_.pop_back();
+        styles_.pop_back();
+        if (type == MD_SPAN_A) leave_link();
+        return 0;
     }
 
     int text(MD_TEXTTYPE type, std::string_view text) {
+        if (beyond_bounds_) return 1;
         if (verbatim_ != Verbatim::none) {
             verbatim_text_ += text;
             return 0;
@@ -199,7 +222,7 @@ private:
 
     // Words of the source in the current styles and link.
     void add_words(const std::string& words, std::uint8_t extra = 0, bool glued = false) {
-        std::uint8_t style = extra;
+        std::uint8_t style = extra | block_style_;
         for (const std::uint8_t s : styles_) style |= s;
         int link = -1;
         if (!links_open_.empty() && links_open_.back().id < link_ids_.size()) link = static_cast<int>(links_open_.back().id);
@@ -226,8 +249,8 @@ private:
         return 0;
     }
 
-    int leave_link() {
-        styles_.pop_back();
+    void leave_link() {
+        if (links_open_.empty()) return;
         const OpenLink link = links_open_.back();
         links_open_.pop_back();
         const std::string text = trimmed(link_text_.substr(link.text_start));
@@ -237,11 +260,10 @@ private:
             inline_.add_blank();
             add_words("(" + link.address + ")", text_style::kDim);
         }
-        return 0;
     }
 
     int leave_heading() {
-        styles_.pop_back();
+        block_style_ = 0;
         const std::vector<std::string> lines = wrapped();
         separate();
         for (const std::string& text : lines) line(text);
@@ -360,7 +382,9 @@ private:
     bool blank_due_ = false;
     std::vector<Container> containers_;
     std::vector<List> lists_;
-    std::vector<std::uint8_t> styles_;
+    std::vector<MD_SPANTYPE> spans_;     // the spans open, innermost last
+    std::vector<std::uint8_t> styles_;  // the style of each
+    std::uint8_t block_style_ = 0;      // a heading's or a head cell's
     InlineText inline_;
     unsigned heading_ = 0;
     Verbatim verbatim_ = Verbatim::none;

@@ -89,6 +89,8 @@ TEST(TerminalMarkdown, RendersEachConstruct) {
         {"a rule", "a\n\n---\n\nb\n", 5,
          "a\n\n" + D + "─────" + R + "\n\nb\n", "a\n\n─────\n\nb\n"},
         {"carriage returns of line ends", "a\r\nb\r\n", 80, "a b\n", "a b\n"},
+        // md4c 0.4 leaves an emphasis here that it never entered.
+        {"a span the parser closes without opening it", "[](*)*:\n", 80, D + "(*)" + R + ":\n", "(*):\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

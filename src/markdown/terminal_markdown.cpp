@@ -28,8 +28,8 @@ public:
     // The rendering, or nothing when the text is beyond the bounds.
     std::optional<std::string> render(std::string_view source) {
         MD_PARSER parser{};
-        // GitHub's dialect without its permissive autolinks, whose scanning in md4c 0.4 hands the
-        // callbacks text past the end of the source (addresses in <> are still links).
+        // GitHub's dialect without its permissive autolinks, the part of md4c 0.4 whose scanning of
+        // bare addresses has had the most faults: a bare address stays text, one in <> is a link.
         parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
         parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
             return static_cast<Renderer*>(self)->enter_block(type, detail);

@@ -54,6 +54,12 @@ struct ManagerOptions {
     bool show = false;
 };
 
+// How `-cmd view` shows an item: as one JSON object (-j), or in the browser (-web).
+struct ViewOptions {
+    bool json = false;
+    bool web = false;
+};
+
 struct ForkOptions : ManagerOptions {
     OptionText user;
     OptionText repo;
@@ -62,7 +68,7 @@ struct ForkOptions : ManagerOptions {
     OptionText path;
 };
 
-struct IssueOptions : ManagerOptions {
+struct IssueOptions : ManagerOptions, ViewOptions {
     OptionText cmd;
     OptionText user;
     OptionText repo;
@@ -71,7 +77,7 @@ struct IssueOptions : ManagerOptions {
     OptionText body;
 };
 
-struct PullOptions : ManagerOptions {
+struct PullOptions : ManagerOptions, ViewOptions {
     OptionText cmd;
     OptionText user;
     OptionText repo;

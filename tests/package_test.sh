@@ -30,7 +30,7 @@ deb=$work/out/vantle_${version}_amd64.deb
 [ -f "$deb" ] || { echo "no $deb"; ls "$work/out"; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in "libcurl4" "libsimdjson" "ca-certificates" "libc6" "libstdc++6" "libyaml-cpp"; do
+for needed in "libcurl4" "libsimdjson" "ca-certificates" "libc6" "libstdc++6" "libyaml-cpp" "libmd4c"; do
   has "Depends names $needed" "$needed" "$depends"
 done
 check "package name" vantle "$(dpkg-deb -f "$deb" Package)"

@@ -44,7 +44,7 @@ words_only() { cut -f1 | paste -sd' ' -; }
 
 main_options="-h --help -v --version"
 show_issue_options="-h --help -kestrune -filter -p --pretty -j --json -s --sort -d --direction -c --columns -state -limit"
-issue_options="-h --help -cmd -user -repo -title -number -body -show"
+issue_options="-h --help -cmd -user -repo -title -number -body -show -j --json -web"
 # A command line (a trailing blank means an empty word under the cursor) and the words offered.
 cases=(
   "vantle sh|show"
@@ -52,8 +52,8 @@ cases=(
   "vantle -|$main_options"
   "vantle show |proj issue pr repo"
   "vantle show i|issue"
-  "vantle issue -cmd |create update close open get comment"
-  "vantle pull -cmd |create update close open review test merge get comment diff checkout"
+  "vantle issue -cmd |create update close open get comment view"
+  "vantle pull -cmd |create update close open review test merge get comment diff checkout view"
   "vantle pull -title x -cmd m|merge"
   "vantle show issue -state p|progressing"
   "vantle show issue -s |created updated"

@@ -96,6 +96,10 @@ struct Fields {
         return bound(std::move(option_spec), field);
     }
     static OptionSpec show() { return flag({"-show"}, "show request results", &Options::show); }
+    static OptionSpec view_json() {
+        return flag({"-j", "--json"}, "view: the item and its comments as one JSON object", &Options::json);
+    }
+    static OptionSpec web() { return flag({"-web"}, "view: open the item in the browser", &Options::web); }
 };
 
 OptionSpec required(OptionSpec option_spec) {
@@ -142,7 +146,7 @@ std::vector<NeededOptions> issue_needs() {
     return {
         {{IssuesCommand::CREATE}, {"-user", "-title"}},
         {{IssuesCommand::UPDATE, IssuesCommand::CLOSE, IssuesCommand::OPEN}, {"-user", "-number"}},
-        {{IssuesCommand::GET}, {"-user", "-repo", "-number"}},
+        {{IssuesCommand::GET, IssuesCommand::VIEW}, {"-user", "-repo", "-number"}},
         {{IssuesCommand::COMMENT}, {"-user", "-repo", "-number"}},
     };
 }
@@ -150,7 +154,8 @@ std::vector<NeededOptions> issue_needs() {
 std::vector<NeededOptions> pull_needs() {
     return {
         {{PullsCommand::CREATE}, {"-user", "-repo", "-title", "-head", "-base"}},
-        {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET},
+        {{PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN, PullsCommand::MERGE, PullsCommand::GET,
+          PullsCommand::VIEW},
          {"-user", "-repo", "-number"}},
         {{PullsCommand::REVIEW, PullsCommand::TEST}, {"-user", "-repo", "-number", "-state"}},
         {{PullsCommand::COMMENT, PullsCommand::DIFF, PullsCommand::CHECKOUT}, {"-user", "-repo", "-number"}},
@@ -235,14 +240,14 @@ CommandTable issue_table() {
     return leaf("issue", "manage issues",
                 {required(F::value({"-cmd"}, needs_help("issue command", issue_needs()), &O::cmd,
                                     {IssuesCommand::CREATE, IssuesCommand::UPDATE, IssuesCommand::CLOSE,
-                                     IssuesCommand::OPEN, IssuesCommand::GET, IssuesCommand::COMMENT})),
+                                     IssuesCommand::OPEN, IssuesCommand::GET, IssuesCommand::COMMENT, IssuesCommand::VIEW})),
                  in_path(F::value({"-user"}, "source repo user name", &O::user)),
                  in_path(F::value({"-repo"}, "source repo name", &O::repo)),
                  F::value({"-title"}, "issue title", &O::title),
                  numbered(in_path(F::value({"-number"}, "issue number, no need to add #, or the issue's web address",
                                            &O::number))),
                  F::value({"-body"}, "issue body; of a comment: its text, - to read it from standard input", &O::body),
-                 F::show()},
+                 F::show(), F::view_json(), F::web()},
                 issue_needs());
 }
 
@@ -254,7 +259,7 @@ CommandTable pull_table() {
         {required(F::value({"-cmd"}, needs_help("PR command", pull_needs()), &O::cmd,
                            {PullsCommand::CREATE, PullsCommand::UPDATE, PullsCommand::CLOSE, PullsCommand::OPEN,
                             PullsCommand::REVIEW, PullsCommand::TEST, PullsCommand::MERGE, PullsCommand::GET,
-                            PullsCommand::COMMENT, PullsCommand::DIFF, PullsCommand::CHECKOUT})),
+                            PullsCommand::COMMENT, PullsCommand::DIFF, PullsCommand::CHECKOUT, PullsCommand::VIEW})),
          in_path(F::value({"-user"}, "source repo user name", &O::user)),
          in_path(F::value({"-repo"}, "source repo name", &O::repo)),
          F::value({"-title"}, "pull request title", &O::title),
@@ -266,7 +271,7 @@ CommandTable pull_table() {
          F::value({"-body"}, "PR body; of a comment: its text, - to read it from standard input", &O::body),
          suggesting(F::value({"-state"}, "state, reset or pass", &O::state), {PullsCommand::PASS, PullsCommand::RESET}),
          F::value({"-branch"}, "checkout: the local branch; default: pr-NUMBER", &O::branch),
-         F::flag({"-name-only"}, "diff: list the changed paths only", &O::name_only), F::show()},
+         F::flag({"-name-only"}, "diff: list the changed paths only", &O::name_only), F::show(), F::view_json(), F::web()},
         pull_needs());
 }
 

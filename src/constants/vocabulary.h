@@ -90,6 +90,7 @@ struct IssuesCommand {
     static constexpr const char* OPEN = "open";
     static constexpr const char* GET = "get";
     static constexpr const char* COMMENT = "comment";
+    static constexpr const char* VIEW = "view";
 };
 
 struct PullsCommand {
@@ -104,6 +105,7 @@ struct PullsCommand {
     static constexpr const char* COMMENT = "comment";
     static constexpr const char* DIFF = "diff";
     static constexpr const char* CHECKOUT = "checkout";
+    static constexpr const char* VIEW = "view";
     static constexpr const char* PASS = "pass";
     static constexpr const char* RESET = "reset";
 };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "constants/vocabulary.h"
+#include "manager/item_view.h"
 
 Issue::Issue(const IssueOptions& options, Context& ctx) : ManagerBase(options, ctx), options_(options) {}
 
@@ -23,6 +24,9 @@ void Issue::run() {
         {IssuesCommand::COMMENT, {[](Issue& issue) { return issue._comment_issue(); }, "commented"}},
     };
     const std::string cmd = _address_text(options_.cmd);
+    if (cmd == IssuesCommand::VIEW)
+        return ItemView(ItemView::Kind::issue, _values({options_.user, options_.repo, options_.number}), options_, ctx_)
+            .run();
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown issue command: " + cmd);
     // A created issue has no number to look it up by: the listing of created issues shows it.

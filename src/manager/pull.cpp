@@ -6,6 +6,7 @@
 
 #include "constants/vocabulary.h"
 #include "exception.h"
+#include "manager/item_view.h"
 #include "manager/pull_checkout.h"
 #include "manager/pull_diff.h"
 
@@ -55,6 +56,8 @@ void Pull::run() {
     // Not a request of their own: a diff of the pull request's files, and its head in a local branch.
     if (cmd == PullsCommand::DIFF) return PullDiff(options_, ctx_).run();
     if (cmd == PullsCommand::CHECKOUT) return PullCheckout(options_, ctx_).run();
+    if (cmd == PullsCommand::VIEW)
+        return ItemView(ItemView::Kind::pull_request, _values(_numbered()), options_, ctx_).run();
     const auto it = words.find(cmd);
     if (it == words.end()) throw std::invalid_argument("unknown pull request command: " + cmd);
     // A created pull request has no number to look it up by: its repository's listing shows it.

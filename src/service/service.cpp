@@ -62,6 +62,8 @@ std::string Service::read_address(const std::string& key, const std::vector<std:
     return address(key, values, token_query(token()) + tail);
 }
 
+std::string Service::web_url() const { return conf_text(conf_.get("html_url"), "html_url"); }
+
 std::string Service::page_address(const std::string& key, const std::vector<std::string>& values, long long page,
                                   const std::string& tail) const {
     return paged(read_address(key, values), page) + tail;

@@ -32,6 +32,8 @@ public:
     // then `tail` ("&name=value...").
     std::string read_address(const std::string& key, const std::vector<std::string>& values,
                              const std::string& tail = "") const;
+    // The service's web address, where its pages for people stand (the profile's html_url).
+    std::string web_url() const;
     // The current user's address.
     std::string user_address() const { return read_address("user", {}); }
     // Page `page` of operation `key`, of the profile's page size.

@@ -7,20 +7,6 @@
 #include "constants/vocabulary.h"
 #include "json/json_tokens.h"
 
-const char* state_colour(const Field& state, StateWords words) {
-    if (!state.is_text()) return GRAY;
-    const std::string text = field_text(state);
-    if (text == "open") return GREEN;
-    if (text == "closed") return RED;
-    if (words == StateWords::issue) {
-        if (text == "processing") return BLUE;
-        if (text == "rejected") return YELLOW;
-    } else if (text == "merged") {
-        return BLUE;
-    }
-    return GRAY;
-}
-
 bool is_community(std::string_view name, NameCase name_case) {
     std::string compared(name);
     if (name_case == NameCase::any)

@@ -4,14 +4,10 @@
 
 #include "api/answer.h"
 #include "show/display_rows.h"
+#include "service/state_colour.h"
 
-// The rules the listings share, each with the one place where they differ named.
-
-// Whose state words colour a row: an issue's ("processing", "rejected") or a pull request's
-// ("merged"); "open" and "closed" are common to both.
-enum class StateWords { issue, pull_request };
-// The colour of a row by its state; a state of other words, or not text, is gray.
-const char* state_colour(const Field& state, StateWords words);
+// The rules the listings share, each with the one place where they differ named (a row's state
+// colour: service/state_colour.h).
 
 // How an organisation name is compared with the community organisations' names: an issue's
 // organisation in any letter case, a pull request's base path exactly.

@@ -14,12 +14,12 @@ namespace {
 using namespace e2e;
 
 const std::string kIssueUsage =
-    "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment} [-user USER] [-repo REPO] [-title TITLE] "
-    "[-number NUMBER] [-body BODY] [-show]\n";
+    "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment,view} [-user USER] [-repo REPO] [-title TITLE] "
+    "[-number NUMBER] [-body BODY] [-show] [-j] [-web]\n";
 const std::string kPullUsage =
-    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] "
+    "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout,view} [-user USER] "
     "[-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] "
-    "[-branch BRANCH] [-name-only] [-show]\n";
+    "[-branch BRANCH] [-name-only] [-show] [-j] [-web]\n";
 
 // A refusal of the command line: nothing sent, the usage and the reason, status 2.
 Case refused(const std::string& name, const std::vector<std::string>& args, const std::string& reason) {

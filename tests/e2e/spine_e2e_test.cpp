@@ -147,9 +147,9 @@ TEST(Spine, HelpVersionAndRejectedCommandLines) {
         {"surplus word reported by the main level", no_setup, {"show", "repo", "extra"}, 2, "",
          kMainUsage + "vantle: error: unrecognized arguments: extra\n"},
         {"management command without -cmd", no_setup, {"pull", "-user", "a"}, 2, "*",
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] "
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout,view} [-user USER] "
          "[-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] "
-         "[-branch BRANCH] [-name-only] [-show]\n"
+         "[-branch BRANCH] [-name-only] [-show] [-j] [-web]\n"
          "vantle pull: error: the following arguments are required: -cmd\n"},
     });
 }
@@ -251,28 +251,30 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -show                 show request results\n",
          ""},
         {"issue help", no_setup, {"issue", "-h"}, 0,
-         "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show]\n"
+         "usage: vantle issue [-h] -cmd {create,update,close,open,get,comment,view} [-user USER] [-repo REPO] [-title TITLE] [-number NUMBER] [-body BODY] [-show] [-j] [-web]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,get,comment}\n"
+         "  -cmd {create,update,close,open,get,comment,view}\n"
          "                        issue command: create needs -user and -title; update, close and open need -user "
-         "and -number; get needs -user, -repo and -number; comment needs -user, -repo and -number\n"
+         "and -number; get and view need -user, -repo and -number; comment needs -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
          "  -title TITLE          issue title\n"
          "  -number NUMBER        issue number, no need to add #, or the issue's web address\n"
          "  -body BODY            issue body; of a comment: its text, - to read it from standard input\n"
-         "  -show                 show request results\n",
+         "  -show                 show request results\n"
+         "  -j, --json            view: the item and its comments as one JSON object\n"
+         "  -web                  view: open the item in the browser\n",
          ""},
         {"pull help", no_setup, {"pull", "-h"}, 0,
-         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-branch BRANCH] [-name-only] [-show]\n"
+         "usage: vantle pull [-h] -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout,view} [-user USER] [-repo REPO] [-title TITLE] [-head HEAD] [-base BASE] [-number NUMBER] [-body BODY] [-state STATE] [-branch BRANCH] [-name-only] [-show] [-j] [-web]\n"
          "\n"
          "options:\n"
          "  -h, --help            show this help message and exit\n"
-         "  -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout}\n"
+         "  -cmd {create,update,close,open,review,test,merge,get,comment,diff,checkout,view}\n"
          "                        PR command: create needs -user, -repo, -title, -head and -base; update, close, "
-         "open, merge and get need -user, -repo and -number; review and test need -user, -repo, -number and -state; "
+         "open, merge, get and view need -user, -repo and -number; review and test need -user, -repo, -number and -state; "
          "comment, diff and checkout need -user, -repo and -number\n"
          "  -user USER            source repo user name\n"
          "  -repo REPO            source repo name\n"
@@ -284,7 +286,9 @@ TEST(Spine, EveryCommandHasItsHelp) {
          "  -state STATE          state, reset or pass\n"
          "  -branch BRANCH        checkout: the local branch; default: pr-NUMBER\n"
          "  -name-only            diff: list the changed paths only\n"
-         "  -show                 show request results\n",
+         "  -show                 show request results\n"
+         "  -j, --json            view: the item and its comments as one JSON object\n"
+         "  -web                  view: open the item in the browser\n",
          ""},
     });
 }

@@ -112,6 +112,7 @@ void CodeHost::install(httplib::Server& server) {
     server.Get(repo + "/pulls/" + kPart, guarded(&CodeHost::get_pull));
     server.Get(repo + "/pulls/" + kPart + "/files", guarded(&CodeHost::get_pull_files));
     server.Get(repo + "/issues/" + kPart, guarded(&CodeHost::get_issue));
+    server.Get(repo + "/(issues|pulls)/" + kPart + "/comments", guarded(&CodeHost::get_comments));
     server.Post(repo + "/forks", guarded(&CodeHost::create_fork));
     server.Post(kPrefix + "/repos/" + kPart + "/issues", guarded(&CodeHost::create_issue));
     server.Patch(kPrefix + "/repos/" + kPart + "/issues/" + kPart, guarded(&CodeHost::update_issue));
@@ -218,6 +219,17 @@ void CodeHost::get_issue(const httplib::Request& request, httplib::Response& res
     if (issue == nullptr || issue->record["repository"]["path"] != std::string(request.matches[2]))
         return message(response, 404, "Not Found");
     reply(response, 200, issue->record);
+}
+
+// Every issue and pull request has the same number of comments, generated when asked for.
+void CodeHost::get_comments(const httplib::Request& request, httplib::Response& response) {
+    const std::string number = request.matches[4];
+    const bool issue = std::string(request.matches[3]) == "issues";
+    const bool found = issue ? find_issue(request.matches[1], number) != nullptr
+                             : find_pull(std::string(request.matches[1]) + "/" + std::string(request.matches[2]), number) != nullptr;
+    if (!found) return message(response, 404, "Not Found");
+    const long long seed = static_cast<long long>(std::hash<std::string>{}(number) % 100000);
+    reply(response, 200, page_of(item_comments(data_.comments_per_item, seed), request, response));
 }
 
 void CodeHost::create_fork(const httplib::Request& request, httplib::Response& response) {

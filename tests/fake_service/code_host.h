@@ -26,6 +26,7 @@ private:
     void get_pull(const httplib::Request& request, httplib::Response& response);
     void get_pull_files(const httplib::Request& request, httplib::Response& response);
     void get_issue(const httplib::Request& request, httplib::Response& response);
+    void get_comments(const httplib::Request& request, httplib::Response& response);
     void create_fork(const httplib::Request& request, httplib::Response& response);
     void create_issue(const httplib::Request& request, httplib::Response& response);
     void update_issue(const httplib::Request& request, httplib::Response& response);

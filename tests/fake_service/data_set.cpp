@@ -353,3 +353,17 @@ DataSet make_data_set(int forks, bool forks_only) {
     add_pulls(data);
     return data;
 }
+
+std::vector<Json> item_comments(int count, long long seed) {
+    std::vector<Json> comments;
+    const char* authors[] = {kLogin, "bo", "chen", "dee"};
+    for (int i = 0; i < count; ++i) {
+        const long long seconds = 1714530000 + seed % 1000 * 86400 + i * 600LL;
+        comments.push_back(Json{{"id", seed * 1000 + i},
+                                {"body", "Comment " + std::to_string(i + 1) + ": *seen* on `main`, see https://gitee.com/x\n\n- a\n- b"},
+                                {"user", user_map(authors[i % 4])},
+                                {"created_at", timestamp(seconds)},
+                                {"updated_at", timestamp(seconds)}});
+    }
+    return comments;
+}

@@ -33,6 +33,7 @@ struct DataSet {
 
     int next_issue = 0;  // seeds the numbers of created issues
     long long next_comment = 30000000;  // the id of the next comment written
+    int comments_per_item = 3;  // the comments of each issue and pull request (--comments)
 };
 
 // `forks`: how many forks the user has; more than the 7 of the data set are forks of further
@@ -50,3 +51,6 @@ Json repository(const std::string& owner, const std::string& name, bool is_publi
 std::string issue_number(int seed);
 
 Json user_map(const std::string& login);
+
+// The `count` comments of an item, oldest first, with ids from `seed` on.
+std::vector<Json> item_comments(int count, long long seed);

@@ -1,5 +1,5 @@
 // fake_service [--one-page-repos N] [--one-page-tiny N] [--paged-repos N] [--latency-ms N]
-//              [--user-forks N | --only-forks N]
+//              [--user-forks N | --only-forks N] [--comments N]
 //              [--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>
 // serves a generated code-hosting data set on 127.0.0.1:<port> until killed. Port 0 picks a free
 // one. "listening on <port>" is printed once requests are accepted. With --one-page-repos, the organisation kestrune holds N generated
@@ -8,6 +8,7 @@
 // every request answered to FILE, one a line: what a benchmark replays with a reference client.
 // --user-forks gives the user N forks (7 by default), each of a repository with pull requests;
 // --only-forks N gives the user N such forks and no other repository.
+// --comments N gives each issue and pull request N comments (3 by default).
 // --totals announces the totals of every list in the headers of one service's form (none by
 // default); --totals-lie makes them too high, too low or not numbers at all.
 //
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     std::string request_log;
     int user_forks = 7;
     bool forks_only = false;
+    int comments = 3;
     if (argc == 4 && std::string(argv[1]) == "--fault") {
         try {
             return serve_fault(argv[2], std::stoi(argv[3]));
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
                 user_forks = std::stoi(argv[at + 1]);
                 forks_only = true;
             }
+            else if (option == "--comments") comments = std::stoi(argv[at + 1]);
             else if (option == "--totals") totals_setting().form = argv[at + 1];
             else if (option == "--totals-lie") totals_setting().lie = argv[at + 1];
             else break;
@@ -202,10 +205,12 @@ int main(int argc, char** argv) {
     }
     if (port < 0 || port > 65535) {
         std::cerr << "usage: fake_service [--one-page-repos N] [--paged-repos N] [--latency-ms N] [--user-forks N] "
-                     "[--only-forks N] [--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>\n";
+                     "[--only-forks N] [--comments N] [--totals none|gitee|gitcode] [--totals-lie none|high|low|garbage] [--request-log FILE] <port>\n";
         return 2;
     }
-    CodeHost host(make_data_set(user_forks, forks_only));
+    DataSet data = make_data_set(user_forks, forks_only);
+    data.comments_per_item = std::max(0, comments);
+    CodeHost host(std::move(data));
     httplib::Server server;
     // As web servers do: answers leave at once instead of waiting for the client's delayed
     // acknowledgement of the header lines (which cost a kept-alive connection some 40 ms an

@@ -72,12 +72,13 @@ const Rules kEngineMayInclude = {
     {"service", {"api", "text", "json", "terminal", "conf_store", "constants", "exception.h"}},
     {"output", {"text", "json", "terminal"}},
     {"git", {"text", "exception.h"}},
+    {"markdown", {"text"}},
 };
 
 // The command folders besides the frame (command_line/parsers, which may include everything): the
 // engine, the vocabulary and the files of the root that every command stands on, but no other
 // command folder.
-const std::set<std::string> kCommandGround = {"service", "output", "api", "conf_store", "json", "text", "terminal", "git",
+const std::set<std::string> kCommandGround = {"service", "output", "api", "conf_store", "json", "text", "terminal", "git", "markdown",
                                               "constants", "exception.h", "failure.h", "context.h",
                                               "command_options.h"};
 const Rules kCommandMayInclude = {

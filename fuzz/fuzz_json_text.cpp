@@ -70,8 +70,10 @@ std::vector<std::string_view> numbers_of(std::string_view text) {
     return numbers;
 }
 
+// The writer takes what an answer is once the request layer has found it UTF-8 and the grammar
+// check has passed it.
 void check_numbers(const std::string& text) {
-    if (!is_json_text(text)) return;
+    if (!is_valid_utf8(text) || !is_json_text(text)) return;
     std::string shortest, received;
     append_json_text(shortest, text, false, 0);
     append_json_text(received, text, false, 0, NumberForm::received);

@@ -1,5 +1,6 @@
 #include "api/curl_exchange.h"
 #include "api/status_phrase.h"
+#include "api/trusted_authorities.h"
 #include "api/token.h"
 #include "text/hex.h"
 
@@ -222,25 +223,6 @@ void set_method_and_body(CURL* handle, const HttpRequest& request) {
 void set_connect_timeout(CURL* handle, double timeout) {
     if (!(timeout > 0)) return;
     curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(timeout * 1000)));
-}
-
-// SSL_CERT_FILE (a file) and SSL_CERT_DIR (a folder) name the certificate authorities to trust
-// instead of the system's, as OpenSSL-based tools take them; verification itself is never off.
-// Unless a folder is named, the authorities come from the one file alone (the system's bundle,
-// which holds every authority of its folder): libcurl then builds their store once and hands it
-// to every further connection of the run, which otherwise reads and parses the file again.
-void set_trusted_authorities(CURL* handle) {
-    std::error_code ignored;
-    const char* folder = std::getenv("SSL_CERT_DIR");
-    const bool own_folder = folder != nullptr && std::filesystem::is_directory(folder, ignored);
-    if (own_folder) curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
-    const char* file = std::getenv("SSL_CERT_FILE");
-    if (file != nullptr && std::filesystem::is_regular_file(file, ignored))
-        curl().easy_setopt(handle, CURLOPT_CAINFO, file);
-    else if (curl().easy_getinfo(handle, CURLINFO_CAINFO, &file) != CURLE_OK || file == nullptr ||
-             !std::filesystem::is_regular_file(file, ignored))
-        return;
-    if (!own_folder) curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
 }
 
 // Notes the connection the request is about to go out on, and keeps a write from going out

@@ -36,18 +36,7 @@ std::string ApiCommand::_get(const std::string& address) const {
 
 void ApiCommand::_get_pages(const std::string& address) const {
     static const FieldPlan kNoFields({});
-    const long long per_page = ctx_.service.settings().per_page;
-    if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
-    const Service& service = ctx_.service;
-    PageLoops::Loop loop;
-    loop.address = [&service, address](long long page) { return service.paged(address, page); };
-    loop.read = [per_page](std::string body, const std::string& shown_address, size_t items) {
-        Page page = read_page(std::move(body), shown_address, kNoFields, {.expected_items = items});
-        if (page.root.kind != Field::Kind::list)
-            throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
-        const bool last = static_cast<long long>(page.size()) < per_page;
-        return PageLoops::PageItems{std::move(page), last};
-    };
+    const PageLoops::Loop loop = ctx_.service.list_loop(address, kNoFields);
     Items items;
     ctx_.service.page_loops().run({loop}, {}, [&items](PageLoops::Result& result) { items = std::move(result.items); });
     ctx_.output.json_list(

@@ -84,24 +84,12 @@ PageLoops::Loop ItemView::_item_loop(const FieldPlan& plan) const {
 }
 
 PageLoops::Loop ItemView::_comments_loop() const {
-    const long long per_page = ctx_.service.settings().per_page;
-    if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     const char* key = kind_ == Kind::issue ? "user_repo_issues_comments" : "user_repo_pulls_comments";
-    PageLoops::Loop loop;
     try {
-        loop.address = [address = ctx_.service.read_address(key, values_), &service = ctx_.service](long long page) {
-            return service.paged(address, page);
-        };
+        return ctx_.service.list_loop(ctx_.service.read_address(key, values_), view_fields::comment_plan());
     } catch (...) {
+        PageLoops::Loop loop;
         loop.failure = std::current_exception();
         return loop;
     }
-    loop.read = [per_page](std::string body, const std::string& shown_address, size_t items) {
-        Page page = read_page(std::move(body), shown_address, view_fields::comment_plan(), {.expected_items = items});
-        if (page.root.kind != Field::Kind::list)
-            throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
-        const bool last = static_cast<long long>(page.size()) < per_page;
-        return PageLoops::PageItems{std::move(page), last};
-    };
-    return loop;
 }

@@ -32,21 +32,9 @@ void PullDiff::run() {
 
 std::vector<Json> PullDiff::_files() {
     static const FieldPlan kNoFields({});
-    const long long per_page = ctx_.service.settings().per_page;
-    if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
     const std::vector<std::string> values = {*options_.user, *options_.repo, *options_.number};
     Service& service = ctx_.service;
-    PageLoops::Loop loop;
-    loop.address = [&service, values](long long page) {
-        return service.page_address("user_repo_pulls_files", values, page);
-    };
-    loop.read = [per_page](std::string body, const std::string& shown_address, size_t items) {
-        Page page = read_page(std::move(body), shown_address, kNoFields, {.expected_items = items});
-        if (page.root.kind != Field::Kind::list)
-            throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
-        const bool last = static_cast<long long>(page.size()) < per_page;
-        return PageLoops::PageItems{std::move(page), last};
-    };
+    const PageLoops::Loop loop = service.list_loop(service.read_address("user_repo_pulls_files", values), kNoFields);
     Items items;
     service.page_loops().run({loop}, {}, [&items](PageLoops::Result& result) { items = std::move(result.items); });
     std::vector<Json> files;

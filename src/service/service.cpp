@@ -9,6 +9,7 @@
 #include "api/token.h"
 #include "conf_store/conf_values.h"
 #include "constants/vocabulary.h"
+#include "exception.h"
 #include "text/base64.h"
 #include "text/percent.h"
 
@@ -109,6 +110,21 @@ PageLoops::Loop Service::user_loop() const {
     loop.address = [user](long long) { return user; };
     loop.read = [](std::string body, const std::string& shown, size_t) {
         return PageLoops::PageItems{read_user(body, shown), true};
+    };
+    return loop;
+}
+
+PageLoops::Loop Service::list_loop(const std::string& address, const FieldPlan& plan) {
+    const long long per_page = settings().per_page;
+    if (per_page < 1) throw std::runtime_error("per_page of the service profile must be at least 1");
+    PageLoops::Loop loop;
+    loop.address = [this, address](long long page) { return paged(address, page); };
+    loop.read = [per_page, &plan](std::string body, const std::string& shown_address, size_t items) {
+        Page page = read_page(std::move(body), shown_address, plan, {.expected_items = items});
+        if (page.root.kind != Field::Kind::list)
+            throw UnreadableAnswer("the answer of " + shown_address + " is not a list");
+        const bool last = static_cast<long long>(page.size()) < per_page;
+        return PageLoops::PageItems{std::move(page), last};
     };
     return loop;
 }

@@ -53,6 +53,10 @@ public:
     Page get_user();
     // The current-user request as a loop of the page loops: its result holds the record as one item.
     PageLoops::Loop user_loop() const;
+    // The pages of the list at `address` (a read address) as a loop of the page loops, each read by
+    // `plan` (which outlives the loop); a page that is no list ends it, and the first with fewer than
+    // per_page items is its last.
+    PageLoops::Loop list_loop(const std::string& address, const FieldPlan& plan);
 
     // Where a write carries the token: in the body, in the place of the body where the command asks
     // for it (token_field), or in the query of its address.
